@@ -1,0 +1,37 @@
+// The cycle counter, the busy-work routine and the process-priority routine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/os/hardware_source.h"
+
+namespace tarvo {
+
+// One RDTSC, nothing else: no serialising instruction, no test for support.
+inline std::int64_t ReadTSC() {
+  std::uint32_t lo = 0;
+  std::uint32_t hi = 0;
+  asm volatile("rdtsc" : "=a"(lo), "=d"(hi));
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(hi) << 32) | lo);
+}
+
+// Busy-work: the plain double recursion, run in full on every call (the
+// compiler may neither fold, memoise nor loop-convert it). Fibonacci(n) makes
+// 2*F(n) - 1 calls; n <= 2 gives 1.
+std::int32_t Fibonacci(std::int32_t n);
+
+// How many calls of Fibonacci have run in this thread since it started
+// (counted by the routine itself, so a test can see the full recursion).
+std::uint64_t FibonacciCallCount();
+
+// What the timing code runs as busy-work. Production passes `Fibonacci`;
+// tests pass a recorder so that they need not burn real processor time.
+using BusyWork = std::function<void(std::int32_t n)>;
+BusyWork DefaultBusyWork();
+
+// Priority levels 0, 1, 2 -> normal, high, real-time class of the process.
+// Any other level raises Exception("Unknown program priority.") and changes nothing.
+void SetProgramPriority(os::HardwareSource& source, std::uint8_t level);
+
+}  // namespace tarvo

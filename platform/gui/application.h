@@ -1,0 +1,62 @@
+// The application object: message loop, title, arguments, Terminate.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+
+namespace tarvo::gui {
+
+class Form;
+
+class Application {
+ public:
+  // Creates the toolkit application. `headless` runs it on an invisible
+  // (offscreen) display: message boxes go to standard error.
+  Application(int& argc, char** argv, bool headless = false);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  static Application* Instance();
+
+  // True when no display server can be reached (no DISPLAY / WAYLAND_DISPLAY
+  // and no QT_QPA_PLATFORM chosen). Call before constructing.
+  static bool DisplayAvailable();
+
+  void SetTitle(const std::string& title) { title_ = title; }
+  const std::string& Title() const { return title_; }
+  bool Headless() const { return headless_; }
+
+  // Arguments after the program name; ParamStr(0) is the program's path, an
+  // index past the last gives empty text.
+  int ParamCount() const;
+  std::string ParamStr(int index) const;
+  const std::vector<std::string>& Arguments() const { return args_; }
+
+  // Runs form.OnCreate guarded: an exception is shown in a message box, the rest
+  // of the handler is skipped, and the form is still the main form.
+  void CreateForm(Form& form);
+
+  // Shows the main form (unless headless) and runs the message loop until the
+  // main form is closed or Terminate is taken up. Returns the exit status.
+  // Terminate asked before Run ends the loop as soon as it starts.
+  int Run();
+  // Handle all pending events, then return.
+  void ProcessMessages();
+  // Ask the loop to end; returns at once.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+  std::vector<std::string> args_;
+  std::string title_;
+  Form* main_form_ = nullptr;
+  bool headless_ = false;
+  bool terminated_ = false;
+};
+
+}  // namespace tarvo::gui

@@ -1,0 +1,62 @@
+// The modal message box and the save dialog, with a test hook that records what
+// was shown and answers it without blocking.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvo::gui {
+
+// Shows the modal message box (an OK button). Timers keep firing while it is
+// open, because it runs a message loop of its own. In headless mode the text
+// goes to standard error instead.
+void ShowMessage(const std::string& text);
+
+class SaveDialog {
+ public:
+  std::string Filter() const { return filter_; }
+  void SetFilter(const std::string& filter) { filter_ = filter; }
+  std::string FileName() const { return file_name_; }
+  void SetFileName(const std::string& name) { file_name_ = name; }
+  // Runs the dialog; true with FileName() set to the chosen name, false on cancel.
+  bool Execute();
+
+ private:
+  std::string filter_;
+  std::string file_name_;
+};
+
+// While alive, message boxes and save dialogs are answered by this object
+// instead of being shown: every message text is recorded, and each save dialog
+// takes the next answer queued with AnswerSave (a name) or CancelSave; with
+// nothing queued a save dialog is cancelled. Hooks nest; the newest one answers.
+class DialogHook {
+ public:
+  DialogHook();
+  ~DialogHook();
+  DialogHook(const DialogHook&) = delete;
+  DialogHook& operator=(const DialogHook&) = delete;
+
+  void AnswerSave(const std::string& file_name);
+  void CancelSave();
+  // Called while a message box is "open", before it is answered (the hook can
+  // look at the window in that state).
+  std::function<void(const std::string&)> on_message;
+
+  std::vector<std::string> messages;
+  struct SaveRequest {
+    std::string filter;
+    std::string file_name;
+  };
+  std::vector<SaveRequest> save_requests;
+
+ private:
+  friend void ShowMessage(const std::string&);
+  friend class SaveDialog;
+  std::vector<std::optional<std::string>> answers_;
+  DialogHook* previous_ = nullptr;
+};
+
+}  // namespace tarvo::gui
