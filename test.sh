@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Install what is missing, build, and run the whole test suite: the normal build
+# first, then the same suite under the address and undefined-behaviour
+# sanitizers. Set TARVO_SKIP_SANITIZE=1 to run only the normal build.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
+tarvo_install_missing
+
+presets=(default)
+if [ "${TARVO_SKIP_SANITIZE:-0}" != "1" ]; then presets+=(sanitize); fi
+
+for preset in "${presets[@]}"; do
+  echo "== build: $preset"
+  tarvo_build "$preset"
+  echo "== tests: $preset"
+  (cd "$TARVO_ROOT" && ctest --preset "$preset" -j "$(nproc)" --timeout 300)
+done
