@@ -21,6 +21,9 @@ struct FormatSettings {
   // h hh H HH nn ss and "AMPM"/"tt" for times (see format.cpp for the full list).
   std::string ShortDateFormat = "M/d/yyyy";
   std::string LongTimeFormat = "h:nn:ss AMPM";
+  // The texts that "AMPM"/"tt" write before and after noon.
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
 
   // The "C" locale: no thousands grouping in the locale itself, but the
   // class library's defaults (comma thousands, point decimals) as shown above.
@@ -29,10 +32,18 @@ struct FormatSettings {
   static FormatSettings FromProcessLocale();
 };
 
+// A strftime date or time format (as nl_langinfo(D_FMT) and (T_FMT) give
+// them) in the pattern language above: "%d.%m.%Y" -> "dd.MM.yyyy",
+// "%I:%M:%S %p" -> "hh:nn:ss AMPM". Empty when the format holds a conversion
+// that has no counterpart (names of days or months, week numbers, ...).
+std::string PatternFromStrftime(std::string_view strftime_format);
+
 // The process-wide settings used where none are passed explicitly.
 const FormatSettings& CurrentFormatSettings();
 void SetFormatSettings(const FormatSettings& settings);
-// setlocale(LC_ALL, "") and then SetFormatSettings(FromProcessLocale()).
+// setlocale(LC_ALL, "") and then SetFormatSettings(FromProcessLocale()); then
+// LC_NUMERIC goes back to "C", so that C library number conversions elsewhere
+// keep the point notation (our own texts use the settings).
 void InitFromProcessLocale();
 
 // Nearest integer, halves to even (the one rounding of the program).
@@ -41,16 +52,25 @@ std::int64_t RoundHalfEven(long double value);
 // The number format: fixed notation, thousands separators, no decimals, at most
 // 11 significant digits; more than 11 integer digits give scientific notation
 // (as the class library's fixed format does). 1234567.5 -> "1,234,568".
+// Exact halves go to the even neighbour like every rounding of the program
+// (2.5 -> "2", 3.5 -> "4"); a value that rounds to zero has no sign. The
+// scientific form has 11 significant digits without trailing zeros, "E" and the
+// exponent without sign or leading zeros: 1234567890123 -> "1.2345678901E12",
+// 99999999999.5 -> "1E11". Infinities and NaN give "INF", "-INF" and "NAN".
 std::string FormatNumber(long double value, const FormatSettings& fs = CurrentFormatSettings());
 
 // The general real format: shortest form with up to 15 significant digits, no
 // trailing zeros, the locale's decimal separator, no thousands separators.
 // 0.1 -> "0.1", 10 -> "10", 38000.5123456019 -> "38000.5123456019".
+// Exponent form when the decimal exponent is below -4 or 15 and more, as
+// printf's %.15g decides: 0.00001 -> "1E-5", 1e15 -> "1E15", 1.5e-7 -> "1.5E-7".
 std::string FloatToStr(long double value, const FormatSettings& fs = CurrentFormatSettings());
 
-// Text to number. Accepts optional blanks around the text, an optional sign,
-// digits with at most one locale decimal separator, and an optional exponent.
-// Anything else, the empty text included, raises EConvertError with
+// Text to number. Accepts optional blanks (codes 32 and less) around the text,
+// an optional sign, digits with at most one locale decimal separator (at least
+// one digit in all), and an optional exponent "e"/"E" with optional sign.
+// Independent of the C library's locale. Anything else, the empty text and
+// values beyond the range of long double included, raises EConvertError with
 // "'<text>' is not a valid floating point value".
 long double StrToFloat(std::string_view text, const FormatSettings& fs = CurrentFormatSettings());
 
@@ -63,14 +83,26 @@ using FormatArg = std::variant<std::int64_t, long double, std::string>;
 //   %6.0n         the same with an explicit precision (0 decimals)
 //   %s            text
 //   %%            a percent sign
+// Also: "-" before the width aligns left (%-11d); a precision on %d is a
+// minimum digit count (%.3d: "007"), on %s a maximum length; %f is %n without
+// thousands separators. Decimals are rounded on the exact binary value, exact
+// halves to even.
 // An integer passed to %n is converted to a real; a real passed to %d raises
 // EConvertError. A directive without an argument raises EConvertError.
+// Messages: "Format '%d' invalid or incompatible with argument" (wrong kind of
+// argument, unknown or incomplete directive) and "No argument for format '%d'"
+// (with the directive as written).
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args,
                    const FormatSettings& fs = CurrentFormatSettings());
 
 // Date-time real: days since 30 December 1899 plus the fraction of the day.
+// Before that day the day count is negative and the fraction still counts the
+// time forward (-1.25 is 29 December 1899, 06:00). Dates that do not exist raise
+// EConvertError "Invalid argument to date encode" (or "... time encode").
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
 // The date part in the short date format, the time part in the long time format.
+// The time is first rounded to the nearest millisecond, carrying into the date,
+// so that 23:59:59.9999 reads as 00:00:00 of the next day, never as 24:00:00.
 std::string DateToStr(double date_time, const FormatSettings& fs = CurrentFormatSettings());
 std::string TimeToStr(double date_time, const FormatSettings& fs = CurrentFormatSettings());
 

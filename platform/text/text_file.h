@@ -10,7 +10,11 @@ namespace tarvo::text {
 
 // Writes a text file. Unlike the class library's text files, failures are not
 // silent: `Open`, `WriteLine` and `Close` raise tarvo::Exception with a message
-// that names the file and the reason. Callers that must stay silent catch it.
+// that names the file and the reason, e.g.
+//   Cannot create file "x.txt": No such file or directory
+//   Cannot write file "x.txt": No space left on device
+// A failed write or close leaves the writer closed. Callers that must stay
+// silent catch the exception.
 class TextFileWriter {
  public:
   TextFileWriter() = default;
