@@ -26,10 +26,22 @@ class TStopWatch {
   explicit TStopWatch(os::HardwareSource& source = os::RealSource(), BusyWork busy = DefaultBusyWork());
 
   void SetCalibrationTime(std::int32_t ms);
+  // May raise EHiResNotAvailable (nothing changed then); with smTimeStampCounter
+  // it calibrates the first time, and then may raise what Calibrate raises.
   void SetMode(TStopWatchMode mode);
+  // Measures FTscFrequency and FTscOverhead against the performance counter (the
+  // tick count when there is none), at real-time class and time-critical thread
+  // priority; both are put back, the thread first, on every way out. A reference
+  // interval that measures zero (possible with the tick count and a length below
+  // its resolution) raises Exception("Calibration failed: the reference interval
+  // measured zero."), one that runs backwards raises Exception("Calibration
+  // failed: the reference clock went backwards."); FTscFrequency, FTscOverhead and
+  // FCalibrated are then unchanged, the readings hold the failed interval.
   void Calibrate();
   long double GetTscFrequency(bool force);
   void Start();
+  // Seconds since Start. Without a Start since construction or SetMode there is
+  // no run: Stop reads nothing, changes nothing and returns -1.0 ("no value").
   long double Stop();
 
   // Fields, public for reading in tests and the owner (declaration order kept).
