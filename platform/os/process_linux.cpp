@@ -1,0 +1,260 @@
+// Process start-up on Linux: fork, execv, waitpid; no shell anywhere.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/os/process.h"
+
+extern char** environ;
+
+namespace tarvo::os {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The folder of the running program, from /proc/self/exe; empty if unknown.
+std::string OwnFolder() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+  std::string path(buffer.data(), static_cast<std::size_t>(length));
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Something of that name exists and is not a folder.
+bool IsCandidate(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Mark every descriptor from 3 up close-on-exec (Linux 5.11+); older kernels
+// leave them as they are.
+void CloseInheritedDescriptorsOnExec() {
+#if defined(SYS_close_range)
+  constexpr unsigned kCloseRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
+  ::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec);
+#endif
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const char* path, char* const* argv, char* const* envp, int report_fd) {
+  ::setpgid(0, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(SIGPIPE, &default_action, nullptr);
+  CloseInheritedDescriptorsOnExec();
+  ::execve(path, argv, envp);
+  const int error = errno;
+  ssize_t ignored = ::write(report_fd, &error, sizeof error);
+  static_cast<void>(ignored);
+  ::_exit(127);
+}
+
+void WaitForChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> args;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n && IsBlank(line[i])) ++i;
+  if (i == n) return args;
+
+  // The program name: plain characters, or one quoted stretch.
+  std::string program;
+  if (line[i] == '"') {
+    ++i;
+    while (i < n && line[i] != '"') program += line[i++];
+    if (i < n) ++i;  // the closing quote
+  } else {
+    while (i < n && !IsBlank(line[i])) program += line[i++];
+  }
+  args.push_back(std::move(program));
+
+  // The arguments.
+  while (true) {
+    while (i < n && IsBlank(line[i])) ++i;
+    if (i == n) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlank(line[i]))) {
+      if (line[i] == '\\') {
+        std::size_t backslashes = 0;
+        while (i < n && line[i] == '\\') {
+          ++backslashes;
+          ++i;
+        }
+        if (i < n && line[i] == '"') {
+          arg.append(backslashes / 2, '\\');
+          if (backslashes % 2 == 1) {
+            arg += '"';
+            ++i;
+          }
+          // An even count leaves the quote to the quote rule below.
+        } else {
+          arg.append(backslashes, '\\');
+        }
+        continue;
+      }
+      if (line[i] == '"') {
+        if (quoted && i + 1 < n && line[i + 1] == '"') {
+          arg += '"';
+          quoted = false;
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+        continue;
+      }
+      arg += line[i++];
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::string FindProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return name;  // exec reports what is wrong with it
+
+  std::vector<std::string> folders;
+  if (std::string own = OwnFolder(); !own.empty()) folders.push_back(own);
+  if (std::string current = CurrentFolder(); !current.empty()) folders.push_back(current);
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (true) {
+      const auto colon = rest.find(':');
+      const std::string_view folder = rest.substr(0, colon);
+      if (!folder.empty()) folders.emplace_back(folder);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (const auto& folder : folders) {
+    std::string candidate = Join(folder, name);
+    if (IsCandidate(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::uint32_t WindowsErrorFromErrno(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kErrorAccessDenied;
+    case ENOMEM:
+    case EAGAIN:
+      return kErrorNotEnoughMemory;
+    case ETXTBSY:
+      return kErrorSharingViolation;
+    case ENOEXEC:
+    case ELIBBAD:
+    case ELIBEXEC:
+      return kErrorBadExeFormat;
+    case E2BIG:
+    case ENAMETOOLONG:
+      return kErrorFilenameExcedRange;
+    case EIO:
+      return kErrorIoDevice;
+    default:
+      return kErrorGenFailure;
+  }
+}
+
+std::uint32_t StartProgramAndWait(const std::string& command_line, std::uint16_t show_window) {
+  std::vector<std::string> args = SplitCommandLine(command_line);
+  if (args.empty()) return kErrorInvalidParameter;
+  const std::string path = FindProgram(args.front());
+  if (path.empty()) return kErrorFileNotFound;
+
+  // Everything the child needs is built before the fork: after it, the child
+  // may only make async-signal-safe calls.
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const std::string show_prefix = std::string(kShowWindowVariable) + "=";
+  std::string show_entry = show_prefix + std::to_string(show_window);
+  std::vector<char*> envp;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, show_prefix.c_str(), show_prefix.size()) != 0) envp.push_back(*entry);
+  }
+  envp.push_back(show_entry.data());
+  envp.push_back(nullptr);
+
+  // The child writes errno into this pipe when exec fails; a successful exec
+  // closes the write end (close-on-exec), and the parent reads end of file.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return WindowsErrorFromErrno(errno);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return WindowsErrorFromErrno(error);
+  }
+  if (pid == 0) ExecChild(path.c_str(), argv.data(), envp.data(), report[1]);
+
+  // Also set the group from this side, so that it holds before we go on.
+  ::setpgid(pid, pid);
+  ::close(report[1]);
+  int child_error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &child_error, sizeof child_error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+
+  WaitForChild(pid);
+  if (got == static_cast<ssize_t>(sizeof child_error)) return WindowsErrorFromErrno(child_error);
+  return 0;
+}
+
+}  // namespace tarvo::os
