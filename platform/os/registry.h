@@ -138,7 +138,8 @@ class Registry {
   // The value as stored; nullopt when there is no key open or no such value.
   std::optional<RegistryValue> ReadValue(const std::string& name);
   bool ValueExists(const std::string& name);
-  // Whether a key exists (paths as for OpenKey).
+  // Whether a key exists (paths as for OpenKey). Raises ERegistryException
+  // when the store file cannot be read or parsed.
   bool KeyExists(const std::string& key);
 
   // Writes to the open key. Raises ERegistryException when the value cannot be
