@@ -1,0 +1,90 @@
+#include "tests/ui/window_fixture.h"
+
+#include <cmath>
+
+namespace tarvo::testing {
+
+gui::Application& TestApplication() {
+  static int argc = 1;
+  static char name[] = "ui_tests";
+  static char* argv[] = {name, nullptr};
+  static gui::Application application(argc, argv);
+  application.SetTitle("TARVO CPU Speed");
+  return application;
+}
+
+text::FormatSettings EnglishSettings() {
+  text::FormatSettings fs;
+  fs.ThousandSeparator = ',';
+  fs.DecimalSeparator = '.';
+  fs.ShortDateFormat = "dd/MM/yyyy";
+  fs.LongTimeFormat = "HH:nn:ss";
+  return fs;
+}
+
+text::FormatSettings GermanSettings() {
+  text::FormatSettings fs;
+  fs.ThousandSeparator = '.';
+  fs.DecimalSeparator = ',';
+  fs.ShortDateFormat = "dd.MM.yyyy";
+  fs.LongTimeFormat = "HH:nn:ss";
+  return fs;
+}
+
+void WindowTest::SetUp() {
+  TestApplication();
+  text::SetFormatSettings(EnglishSettings());
+  source.perf_frequency = kPerfFrequency;
+  source.SetVendor("GenuineIntel");
+  source.last_perf = perf_now;
+  source.last_cycles = cycles_now;
+}
+
+void WindowTest::TearDown() {
+  if (form) {
+    form->Destroy();
+    form.reset();
+  }
+  text::SetFormatSettings(text::FormatSettings::Default());
+}
+
+TfrmCPUSpeed& WindowTest::Create(std::vector<std::string> arguments, double estimate_mhz) {
+  WindowServices services;
+  services.source = &source;
+  services.busy = [this](std::int32_t n) { busy_work.push_back(n); };
+  services.arguments = std::move(arguments);
+  services.process_messages = [this] { ++process_messages_calls; };
+  services.terminate = [this] { ++terminate_calls; };
+  if (estimate_mhz > 0) QueueEstimate(estimate_mhz);
+  form = std::make_unique<TfrmCPUSpeed>(std::move(services));
+  TestApplication().CreateForm(*form);
+  return *form;
+}
+
+void WindowTest::QueueEstimate(double mhz, double seconds) {
+  const auto span = static_cast<std::int64_t>(std::llround(seconds * kPerfFrequency));
+  const auto cycles = static_cast<std::int64_t>(std::llround(mhz * 1e6 * seconds));
+  source.cycles.push_back(cycles_now);
+  source.perf_counts.push_back(perf_now);
+  perf_now += span;
+  cycles_now += cycles;
+  source.perf_counts.push_back(perf_now);
+  source.cycles.push_back(cycles_now);
+}
+
+void WindowTest::QueuePrimingTick() {
+  source.cycles.push_back(cycles_now);
+  source.perf_counts.push_back(perf_now);
+}
+
+void WindowTest::QueueTimedTick(long double hz, double seconds) {
+  const auto span = static_cast<std::int64_t>(std::llround(seconds * kPerfFrequency));
+  perf_now += span;
+  cycles_now += static_cast<std::int64_t>(std::llround(static_cast<double>(hz) * seconds));
+  source.perf_counts.push_back(perf_now);
+  source.cycles.push_back(cycles_now);
+  source.cycles.push_back(cycles_now);
+  source.perf_counts.push_back(perf_now);
+}
+
+}  // namespace tarvo::testing

@@ -1,0 +1,62 @@
+// The real window, built offscreen on a scripted machine. Dialogs are answered
+// by a hook, busy-work is recorded instead of run, and Terminate is counted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/gui/dialogs.h"
+#include "platform/text/format.h"
+#include "tests/fakes/fake_source.h"
+#include "ui/cpu_speed_form.h"
+
+namespace tarvo::testing {
+
+// One toolkit application for the whole test program.
+gui::Application& TestApplication();
+
+// Comma thousands, point decimals, day/month/year dates, 24-hour times.
+text::FormatSettings EnglishSettings();
+// Point thousands, comma decimals.
+text::FormatSettings GermanSettings();
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t kPerfFrequency = 10'000'000;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Build the window and run its creation handler as the application does.
+  // The start-up estimate measures `estimate_mhz`.
+  TfrmCPUSpeed& Create(std::vector<std::string> arguments = {}, double estimate_mhz = 600.0);
+
+  // Queue the readings of one timed sampler tick that measures `hz` over
+  // `seconds` (the stop, the counter, then the counter and start that open
+  // the next interval).
+  void QueueTimedTick(long double hz, double seconds = 1.0);
+  // Queue the readings of a priming tick (counter, then start).
+  void QueuePrimingTick();
+  // Queue a reading pair for the start-up estimate.
+  void QueueEstimate(double mhz, double seconds = 1.0);
+
+  // Run one sampler tick as the timer would.
+  void Tick() { form->tmrSpeedUpdateTimer(); }
+
+  FakeSource source;
+  std::unique_ptr<gui::DialogHook> dialogs = std::make_unique<gui::DialogHook>();
+  std::vector<std::int32_t> busy_work;
+  int terminate_calls = 0;
+  int process_messages_calls = 0;
+  std::unique_ptr<TfrmCPUSpeed> form;
+
+  std::int64_t perf_now = 5'000'000;
+  std::int64_t cycles_now = 1'000'000'000;
+};
+
+}  // namespace tarvo::testing

@@ -1,0 +1,178 @@
+// The program's one window: the read-out and chart of the real-time sampler,
+// the one-shot measurement and manual cycle counter, the logger and its text
+// exports, the VIA clock-ratio control and the command-line mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cycle_counter.h"
+#include "common/stopwatch.h"
+#include "cpuid/cpuid.h"
+#include "platform/chart/chart_view.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
+#include "platform/os/hardware_source.h"
+
+namespace tarvo {
+
+// What the window needs from outside, so that tests can script it.
+struct WindowServices {
+  os::HardwareSource* source = &os::RealSource();
+  BusyWork busy = DefaultBusyWork();
+  // The command-line arguments after the program's name.
+  std::vector<std::string> arguments;
+  std::string application_title = "TARVO CPU Speed";
+  // Default to the running Application's ProcessMessages and Terminate.
+  std::function<void()> process_messages;
+  std::function<void()> terminate;
+};
+
+// Which panels are shown: bit 0 graph, bit 1 "Get CPU Speed", bit 2 VIA.
+enum TPanelFlag : std::uint8_t { pfGraph = 1, pfGetCpuSpeed = 2, pfVia = 4 };
+using TPanelFlags = std::uint8_t;
+
+class TfrmCPUSpeed : public gui::Form {
+ public:
+  static constexpr std::int32_t kLogEntries = 1'000'001;
+
+  explicit TfrmCPUSpeed(WindowServices services = {});
+  ~TfrmCPUSpeed() override;
+
+  // Non-zero when the command-line mode failed to do its whole job; the main
+  // block ends the program with it.
+  int ExitStatus() const { return exit_status_; }
+
+  // --- Controls, in the order of the form definition -----------------------
+  gui::Label lblClockspeed{*this};
+  gui::Panel pnlGraphOptions{*this};
+  gui::Label Label6{pnlGraphOptions};
+  gui::Label lblUpdatePeriod{pnlGraphOptions};
+  gui::CheckBox ckbxAuto{pnlGraphOptions};
+  gui::TrackBar tbTime{pnlGraphOptions};
+  gui::Button btnSave{pnlGraphOptions};
+  gui::Button btnSaveGraph{pnlGraphOptions};
+  gui::Button Button1{pnlGraphOptions};
+  chart::ChartView chartClockSpeed{*this};
+  gui::Button btnScrollLeft{chartClockSpeed};
+  gui::Button btnScrollRight{chartClockSpeed};
+  chart::LineSeries* Series1 = &chartClockSpeed.Series();
+  gui::StatusBar StatusBar1{*this};
+  gui::Panel pnlGetCpuSpeed{*this};
+  gui::Label Label1{pnlGetCpuSpeed};
+  gui::Label Label3{pnlGetCpuSpeed};
+  gui::Label Label4{pnlGetCpuSpeed};
+  gui::Label Label5{pnlGetCpuSpeed};
+  gui::Button btnGetCPUSpeed{pnlGetCpuSpeed};
+  gui::Button btnCounter{pnlGetCpuSpeed};
+  gui::Edit edTicks{pnlGetCpuSpeed};
+  gui::Panel pnlVia{*this};
+  gui::Label lblClockRatio{pnlVia};
+  gui::ComboBox cboViaRatio{pnlVia};
+  gui::Button btnSetClockRatio{pnlVia};
+  gui::Panel pnlLogCpuSpeed{*this};
+  gui::Label Label7{pnlLogCpuSpeed};
+  gui::Label Label8{pnlLogCpuSpeed};
+  gui::Bevel Bevel1{pnlLogCpuSpeed};
+  gui::Button btnLogCpuSpeed{pnlLogCpuSpeed};
+  gui::ComboBox cboLogPeriod{pnlLogCpuSpeed};
+  gui::Button btnSaveLogFile{pnlLogCpuSpeed};
+  gui::CheckBox cboxGraph{pnlLogCpuSpeed};
+  gui::CheckBox cboxGetCpuSpeed{pnlLogCpuSpeed};
+  gui::CheckBox cboxVIA{pnlLogCpuSpeed};
+  gui::Timer tmrSpeedUpdate;
+  gui::SaveDialog SaveDialog1;
+  gui::Timer TimerLog;
+
+  // --- Event handlers --------------------------------------------------------
+  void FormCreate();
+  void FormDestroy();
+  void cboxGraphClick();
+  void cboxGetCpuSpeedClick();
+  void cboxVIAClick();
+  void Button1Click();
+  void tbTimeChange();
+  void tmrSpeedUpdateTimer();
+  void ckbxAutoClick();
+  void btnScrollLeftClick();
+  void btnScrollRightClick();
+  void btnGetCPUSpeedClick();
+  void btnCounterClick();
+  void btnLogCpuSpeedClick();
+  void TimerLogTimer();
+  void btnSaveLogFileClick();
+  void btnSaveClick();
+  void cboViaRatioChange();
+  void btnSetClockRatioClick();
+
+  // --- Operations --------------------------------------------------------------
+  void InitMeasurement();
+  void ConfigureForVendor();
+  void ShowPanels(TPanelFlags flags);
+  void SetStatusText(const std::string& text);
+  void SetStatusInfo(const std::string& text);
+  void ShowGraph(bool show);
+  TCpuVendor DetectCpuVendor();
+  std::int32_t ReadTransmetaMHz();
+  void SetProgramPriority(std::uint8_t level);
+
+  std::int64_t EstimateMaxSpeed();
+  void InitChart();
+  void UpdateSamplePeriod();
+  void AdvanceSample();
+
+  std::int64_t MeasureOnce(std::int64_t& ticks, double& seconds);
+  void ShowOneShotSpeed();
+
+  void StartLogging();
+  void StopLogging();
+  void LogSample();
+  void SaveLogData();
+  void SaveGraphData();
+
+  bool CanChangeRatio();
+  void EnableRatioControls();
+  void DisableRatioControls();
+  std::int32_t ChangeClockRatio(const std::string& ratio_text);
+  void ProcessCommandLine();
+
+  // --- Private state (public for tests) -------------------------------------
+  std::int64_t FCounterStart = 0;
+  std::int64_t FLastTsc = 0;
+  std::int64_t FNowTsc = 0;
+  chart::LineSeries* FSeries = nullptr;
+  std::unique_ptr<TCpuidLevel0> FCpuidLevel0;
+  bool FIsVia = false;
+  bool FIsTransmeta = false;
+  std::unique_ptr<TCpuidTransmetaPerformanceData> FTransmetaData;
+  std::unique_ptr<TStopWatch> FSpeedWatch;
+  std::unique_ptr<TStopWatch> FLogWatch;
+  std::int32_t FSampleCount = 0;
+  std::int32_t FChartMaxMHz = 0;
+  TPanelFlags FPanelFlags = 0;
+  TCpuVendor FVendor = cvIntel;
+  std::array<std::int64_t, kLogEntries> FLog{};
+  std::int32_t FLogIndex = 0;
+  std::int64_t FLogLastTsc = 0;
+  std::int64_t FLogNowTsc = 0;
+
+ private:
+  void DefineForm();
+  void CeilingTest(double mhz);
+  void ProcessMessages();
+  // Writes one of the two data files through the save dialog; `count` is asked
+  // for the number of rows once the dialog has closed.
+  void SaveData(const std::string& default_name, const std::string& title_line,
+                const std::string& date_line_tail, const std::function<std::size_t()>& count,
+                const std::function<std::string(std::size_t)>& row);
+
+  WindowServices services_;
+  os::HardwareSource& source_;
+  int exit_status_ = 0;
+};
+
+}  // namespace tarvo

@@ -1,0 +1,129 @@
+// The periodic logger with its fixed in-memory log, and the two text exports
+// (the log and the charted samples) through the save dialog.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/text/exception.h"
+#include "platform/text/format.h"
+#include "platform/text/text_file.h"
+#include "ui/cpu_speed_form.h"
+
+namespace tarvo {
+
+void TfrmCPUSpeed::btnLogCpuSpeedClick() {
+  if (TimerLog.Enabled()) {
+    StopLogging();
+  } else {
+    StartLogging();
+  }
+}
+
+void TfrmCPUSpeed::StartLogging() {
+  // The period is checked before anything changes, so that a typo neither
+  // discards the previous log nor leaves a logger that never ticks.
+  const std::string period_text = cboLogPeriod.Text();
+  const long double seconds = text::StrToFloat(period_text);
+  const long double ms = seconds * 1000.0L;
+  if (!(ms >= 0.5L) || ms >= static_cast<long double>(std::numeric_limits<std::uint32_t>::max())) {
+    throw Exception("The update period '" + period_text +
+                    "' cannot be used: it must be at least 0.001 and less than 4294967 seconds.");
+  }
+  if (!FLogWatch) throw EHiResNotAvailable();
+
+  FLogIndex = -1;
+  FLogLastTsc = 0;
+  TimerLog.SetInterval(static_cast<std::uint32_t>(text::RoundHalfEven(ms)));
+  TimerLog.SetEnabled(true);
+  btnLogCpuSpeed.SetCaption("Stop Logging");
+  btnSaveLogFile.SetEnabled(false);
+  cboLogPeriod.SetEnabled(false);
+}
+
+void TfrmCPUSpeed::StopLogging() {
+  TimerLog.SetEnabled(false);
+  btnLogCpuSpeed.SetCaption("Start Logging");
+  btnSaveLogFile.SetEnabled(true);
+  cboLogPeriod.SetEnabled(true);
+}
+
+void TfrmCPUSpeed::TimerLogTimer() { LogSample(); }
+
+void TfrmCPUSpeed::LogSample() {
+  if (FLogIndex >= kLogEntries - 1) {
+    // No room for another entry: stop as "Stop Logging" would, and say why.
+    StopLogging();
+    gui::ShowMessage("The log is full (" + text::FormatNumber(kLogEntries) +
+                     " entries): logging has stopped. Save the log before starting again.");
+    return;
+  }
+  ++FLogIndex;
+  const auto index = static_cast<std::size_t>(FLogIndex);
+  if (FIsTransmeta) {
+    FLog[index] = ReadTransmetaMHz();
+    return;
+  }
+  if (FLogLastTsc != 0) {
+    const double seconds = static_cast<double>(FLogWatch->Stop());
+    FLogNowTsc = source_.ReadCycles();
+    const std::int64_t cycles = FLogNowTsc - FLogLastTsc;
+    FLog[index] = text::RoundHalfEven(static_cast<long double>(cycles) / static_cast<long double>(seconds) /
+                                      1'000'000.0L);
+    FLogLastTsc = source_.ReadCycles();
+    FLogWatch->Start();
+  } else {
+    FLogLastTsc = source_.ReadCycles();
+    FLogIndex = -1;
+    FLogWatch->Start();
+  }
+}
+
+void TfrmCPUSpeed::btnSaveLogFileClick() { SaveLogData(); }
+
+void TfrmCPUSpeed::btnSaveClick() { SaveGraphData(); }
+
+void TfrmCPUSpeed::SaveLogData() {
+  SaveData("DezAdovuZeduv_LOG.txt", "Cpu Speed Log File",
+           ", Update Interval: " + cboLogPeriod.Text() + " seconds",
+           [this] { return static_cast<std::size_t>(FLogIndex + 1); },
+           [this](std::size_t i) {
+             return text::Format("%6.0n\t   %11d", {static_cast<long double>(i), FLog[i]});
+           });
+}
+
+void TfrmCPUSpeed::SaveGraphData() {
+  // The rows are counted when the dialog has closed: the sampler may have
+  // added points meanwhile.
+  SaveData("DezAdovuZeduv_OUT.txt", "Cpu Speed Output File", "", [this] { return FSeries ? FSeries->Count() : 0; },
+           [this](std::size_t i) {
+    return text::Format("%6.0n\t   %11n",
+                        {static_cast<long double>(i), static_cast<long double>(FSeries->YValue(i))});
+  });
+}
+
+void TfrmCPUSpeed::SaveData(const std::string& default_name, const std::string& title_line,
+                            const std::string& date_line_tail, const std::function<std::size_t()>& count,
+                            const std::function<std::string(std::size_t)>& row) {
+  SaveDialog1.SetFilter("*.txt");
+  SaveDialog1.SetFileName(default_name);
+  if (!SaveDialog1.Execute()) return;
+  std::string name = text::Trim(SaveDialog1.FileName());
+  if (name.empty()) name = default_name;
+  const std::size_t rows = count();
+
+  text::TextFileWriter file;
+  file.Open(name);
+  file.WriteLine(title_line);
+  file.WriteLine();
+  const double date = source_.Now();
+  const double time = source_.Now();
+  file.WriteLine("Date: " + text::DateToStr(date) + ", Time: " + text::TimeToStr(time) + date_line_tail);
+  file.WriteLine();
+  file.WriteLine("Sample    Clock speed (MHz)");
+  file.WriteLine("========  =================");
+  for (std::size_t i = 0; i < rows; ++i) file.WriteLine(row(i));
+  file.Close();
+}
+
+}  // namespace tarvo

@@ -1,0 +1,137 @@
+// The real-time sampler and its chart: the start-up estimate, the timed and
+// Transmeta ticks, the 60-sample pages and the rising ceiling.
+#include <cstdint>
+
+#include "platform/text/format.h"
+#include "ui/cpu_speed_form.h"
+
+namespace tarvo {
+
+using text::FormatNumber;
+using text::RoundHalfEven;
+
+std::int64_t TfrmCPUSpeed::EstimateMaxSpeed() {
+  if (FIsTransmeta) {
+    SetProgramPriority(2);
+    services_.busy(38);
+    const std::int32_t mhz = ReadTransmetaMHz();
+    SetProgramPriority(0);
+    FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(mhz) * 1.1L));
+    return static_cast<std::int64_t>(mhz) * 1'000'000;
+  }
+  services_.busy(38);
+  FSpeedWatch->SetMode(smPerfCounter);
+  const std::int64_t c0 = source_.ReadCycles();
+  FSpeedWatch->Start();
+  services_.busy(38);
+  const double s = static_cast<double>(FSpeedWatch->Stop());
+  const std::int64_t c1 = source_.ReadCycles();
+  const std::int64_t hz = RoundHalfEven(static_cast<long double>(c1 - c0) / static_cast<long double>(s));
+  FChartMaxMHz =
+      static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(hz) / 1'000'000.0L * 1.1L));
+  return hz;
+}
+
+void TfrmCPUSpeed::InitChart() {
+  if (FSeries == nullptr) FSeries = Series1;
+  FSeries->Clear();
+  chart::Axis& left = chartClockSpeed.LeftAxis();
+  left.SetMaximum(FChartMaxMHz);
+  left.SetMinimum(0);
+  chartClockSpeed.Model().SetMaxPointsPerPage(60);
+  chartClockSpeed.BottomAxis().SetIncrement(10);
+}
+
+void TfrmCPUSpeed::UpdateSamplePeriod() {
+  const int p = tbTime.Position();
+  tmrSpeedUpdate.SetInterval(static_cast<std::uint32_t>(p) * 100U);
+  const std::string t = text::FloatToStr(static_cast<long double>(p) / 10.0L);
+  chartClockSpeed.BottomAxis().SetTitle("Sample number x " + t + " second(s)");
+  lblUpdatePeriod.SetCaption(t + "s");
+}
+
+void TfrmCPUSpeed::tbTimeChange() { UpdateSamplePeriod(); }
+
+void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
+  if (!ckbxAuto.Checked()) return;
+
+  if (FIsTransmeta) {
+    const double value = ReadTransmetaMHz();
+    FSeries->Add(value);
+    lblClockspeed.SetCaption(FormatNumber(value) + " MHz");
+    AdvanceSample();
+    CeilingTest(value);
+    return;
+  }
+
+  if (!FSpeedWatch->FHiResAvailable) {
+    // Start-up failed for want of the performance counter: nothing can be timed.
+    tmrSpeedUpdate.SetEnabled(false);
+    throw EHiResNotAvailable();
+  }
+
+  if (FLastTsc == 0) {
+    lblClockspeed.SetCaption("Updating...");
+    FLastTsc = source_.ReadCycles();
+    FSpeedWatch->Start();
+    return;
+  }
+
+  const double s = static_cast<double>(FSpeedWatch->Stop());
+  FNowTsc = source_.ReadCycles();
+  const double value = static_cast<double>(FNowTsc - FLastTsc) / s;
+  lblClockspeed.SetCaption(FormatNumber(value) + " Hz");
+  FSeries->Add(static_cast<double>(RoundHalfEven(value / 1'000'000.0)));
+  AdvanceSample();
+  FLastTsc = source_.ReadCycles();
+  FSpeedWatch->Start();
+  CeilingTest(value / 1'000'000.0);
+}
+
+void TfrmCPUSpeed::CeilingTest(double mhz) {
+  if (mhz > FChartMaxMHz) {
+    FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(mhz) * 1.1L));
+    chart::Axis& left = chartClockSpeed.LeftAxis();
+    left.SetMaximum(FChartMaxMHz);
+    left.SetMinimum(0);
+    chartClockSpeed.Model().SetMaxPointsPerPage(60);
+    chartClockSpeed.BottomAxis().SetIncrement(5);
+  }
+}
+
+void TfrmCPUSpeed::AdvanceSample() {
+  ++FSampleCount;
+  if (FSampleCount % 60 == 0 && FSampleCount != 0) {
+    ProcessMessages();
+    chartClockSpeed.BottomAxis().Scroll(60, false);
+    ProcessMessages();
+  }
+}
+
+void TfrmCPUSpeed::ckbxAutoClick() {
+  FLastTsc = 0;
+  btnCounter.SetEnabled(!ckbxAuto.Checked());
+  tmrSpeedUpdate.SetEnabled(ckbxAuto.Checked());
+}
+
+void TfrmCPUSpeed::btnScrollLeftClick() {
+  chart::Axis& bottom = chartClockSpeed.BottomAxis();
+  if (bottom.Automatic()) {
+    bottom.SetAutomatic(false);
+    bottom.SetMinMax(0, 60);
+  } else {
+    bottom.Scroll(-30, true);
+  }
+}
+
+void TfrmCPUSpeed::btnScrollRightClick() {
+  chart::Axis& bottom = chartClockSpeed.BottomAxis();
+  if (bottom.Automatic()) {
+    bottom.SetAutomatic(false);
+    bottom.SetMinMax(0, 60);
+  } else {
+    bottom.Scroll(30, false);
+  }
+}
+
+}  // namespace tarvo
