@@ -1,0 +1,79 @@
+// One timed sampler tick plus one repaint of the chart, with 100 points held
+// and with 1,000,000 points held. The chart draws only the points in view, so
+// the two should cost about the same; the last line prints their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gui/application.h"
+#include "ui/cpu_speed_form.h"
+
+namespace {
+
+tarvo::gui::Application* g_application = nullptr;
+
+std::unique_ptr<tarvo::TfrmCPUSpeed> MakeWindow(std::int64_t points_held) {
+  tarvo::WindowServices services;
+  services.busy = [](std::int32_t) {};  // the start-up estimate is not what is measured here
+  auto form = std::make_unique<tarvo::TfrmCPUSpeed>(std::move(services));
+  g_application->CreateForm(*form);
+  form->Show();
+  for (std::int64_t i = 0; i < points_held; ++i) form->Series1->Add(1000.0 + static_cast<double>(i % 300));
+  // Look at the newest page, as the sampler would after scrolling there.
+  form->FSampleCount = static_cast<std::int32_t>(points_held) - 1;
+  const double page_start = static_cast<double>((points_held / 60) * 60);
+  form->chartClockSpeed.BottomAxis().SetMinMax(page_start, page_start + 60);
+  g_application->ProcessMessages();
+  form->tmrSpeedUpdate.SetEnabled(false);  // ticks come from the benchmark loop only
+  form->tmrSpeedUpdateTimer();  // the priming tick
+  return form;
+}
+
+void BM_TickAndRepaint(benchmark::State& state) {
+  auto form = MakeWindow(state.range(0));
+  for (auto _ : state) {
+    form->tmrSpeedUpdateTimer();
+    form->chartClockSpeed.Repaint();
+  }
+  state.counters["points_drawn"] = static_cast<double>(form->chartClockSpeed.PointsDrawn());
+  form->Destroy();
+}
+BENCHMARK(BM_TickAndRepaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Keeps the mean time of each run so that main can print the ratio.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static int app_argc = 1;
+  static char name[] = "bench_window";
+  static char* app_argv[] = {name, nullptr};
+  tarvo::gui::Application application(app_argc, app_argv, !tarvo::gui::Application::DisplayAvailable());
+  g_application = &application;
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double small = 0;
+  double large = 0;
+  for (const auto& [name_of_run, time] : reporter.times) {
+    if (name_of_run.rfind("BM_TickAndRepaint/100/", 0) == 0) small = time;
+    if (name_of_run.rfind("BM_TickAndRepaint/1000000/", 0) == 0) large = time;
+  }
+  if (small > 0 && large > 0) {
+    std::printf("tick+repaint: %.1f us with 100 points held, %.1f us with 1,000,000 held; ratio %.2f\n", small,
+                large, large / small);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
