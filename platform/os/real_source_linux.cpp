@@ -207,6 +207,16 @@ class Priorities {
 
 class LinuxSource final : public HardwareSource {
  public:
+  // Touch every clock once, so that the first reading inside a measured
+  // interval costs what every later one does: the first use of a clock pages
+  // in the kernel's shared time data (tens of microseconds in a virtual
+  // machine) and the first local time loads the time-zone file.
+  LinuxSource() {
+    QueryPerformanceCounter();
+    GetTickCount();
+    Now();
+  }
+
   std::int64_t ReadCycles() override { return static_cast<std::int64_t>(__rdtsc()); }
 
   bool QueryPerformanceFrequency(std::int64_t& frequency) override {
