@@ -36,6 +36,10 @@ class Axis {
   void Scroll(double offset, bool check_limits);
 
   // The range drawn: minimum and maximum, or the data's range when automatic.
+  // Automatic ranges cover the points of the current page: X from the first to
+  // the last of them (the bottom axis), Y from the smallest to the largest (the
+  // left axis); 0..1 without points, and a range of zero width is opened by 1
+  // on each side. Scroll and Pan start from this range.
   std::pair<double, double> VisibleRange() const;
 
  private:
@@ -64,6 +68,7 @@ class LineSeries {
 
   // Smallest and largest Y among points first..last (inclusive), for drawing
   // automatic axes; O(log n) per call is not promised, O(n) in the span is.
+  // Throws std::out_of_range for an empty span or one past the last point.
   std::pair<double, double> YRange(std::size_t first, std::size_t last) const;
 
  private:
@@ -100,6 +105,7 @@ class Chart {
   // Mouse zoom in data coordinates: a rectangle dragged from (x0, y0) to
   // (x1, y1). Dragged rightwards (x1 > x0) it zooms both axes to the rectangle
   // (manual); dragged leftwards it unzooms: both axes return to automatic.
+  // A rectangle without width or height changes nothing.
   void ZoomDrag(double x0, double y0, double x1, double y1);
   void Unzoom();
   // Panning by a data offset on both axes (axes become manual).

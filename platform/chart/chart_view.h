@@ -11,6 +11,10 @@
 
 class QCustomPlot;
 class QCPGraph;
+class QCPTextElement;
+class QMouseEvent;
+class QObject;
+class QRubberBand;
 
 namespace tarvo::chart {
 
@@ -24,6 +28,10 @@ struct ChartStyle {
   bool legend = false;
 };
 
+// The model is the one source of truth: the plot's own mouse interactions are
+// off, and a left drag (a rubber band) zooms or unzooms through the model, a
+// right drag pans it. Changes of the model repaint on the next pass of the
+// event loop, several changes in one repaint.
 class ChartView : public gui::Container {
  public:
   explicit ChartView(gui::Container& parent);
@@ -35,6 +43,8 @@ class ChartView : public gui::Container {
   Axis& BottomAxis() { return model_.BottomAxis(); }
 
   void SetStyle(const ChartStyle& style);
+  const ChartStyle& Style() const { return style_; }
+  QCustomPlot* Plot() const { return plot_; }
   // Draw now (normally the view repaints on the next pass of the event loop).
   void Repaint();
   // How many points the last repaint handed to the painter (for tests and
@@ -42,13 +52,24 @@ class ChartView : public gui::Container {
   std::size_t PointsDrawn() const { return points_drawn_; }
 
  private:
+  // Brings the plot in line with the model; runs before every replot.
   void Sync();
+  void ScheduleRepaint();
+  void MousePress(QMouseEvent* event);
+  void MouseMove(QMouseEvent* event);
+  void MouseRelease(QMouseEvent* event);
 
   Chart model_;
+  ChartStyle style_;
   QCustomPlot* plot_ = nullptr;
   QCPGraph* graph_ = nullptr;
+  QCPTextElement* title_ = nullptr;
+  QRubberBand* rubber_band_ = nullptr;
+  QObject* context_ = nullptr;  // receiver of our connections; goes first
   std::size_t points_drawn_ = 0;
   bool repaint_pending_ = false;
+  enum class Drag { None, Zoom, Pan } drag_ = Drag::None;
+  int drag_x0_ = 0, drag_y0_ = 0;  // where the drag started (zoom) or was last (pan)
 };
 
 }  // namespace tarvo::chart

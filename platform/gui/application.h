@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/show_message.h"
+
 class QApplication;
+class QEventLoop;
 
 namespace tarvo::gui {
 
@@ -14,7 +17,8 @@ class Form;
 class Application {
  public:
   // Creates the toolkit application. `headless` runs it on an invisible
-  // (offscreen) display: message boxes go to standard error.
+  // (offscreen) display: message boxes go to standard error. While it lives,
+  // os::ShowMessage shows the same message box as ShowMessage. One at a time.
   Application(int& argc, char** argv, bool headless = false);
   ~Application();
   Application(const Application&) = delete;
@@ -39,11 +43,17 @@ class Application {
   // Runs form.OnCreate guarded: an exception is shown in a message box, the rest
   // of the handler is skipped, and the form is still the main form.
   void CreateForm(Form& form);
+  Form* MainForm() const { return main_form_; }
+  // Forgets the main form (a form does this when it goes).
+  void ReleaseMainForm(const Form& form);
 
   // Shows the main form (unless headless) and runs the message loop until the
   // main form is closed or Terminate is taken up. Returns the exit status.
   // Terminate asked before Run ends the loop as soon as it starts.
+  // Headless, a loop that would wait for a person is not started: Run handles
+  // the pending events and returns kNoDisplayStatus unless Terminate was asked.
   int Run();
+  static constexpr int kNoDisplayStatus = 3;
   // Handle all pending events, then return.
   void ProcessMessages();
   // Ask the loop to end; returns at once.
@@ -52,6 +62,8 @@ class Application {
 
  private:
   std::unique_ptr<QApplication> app_;
+  QEventLoop* loop_ = nullptr;
+  os::MessageHandler previous_handler_;
   std::vector<std::string> args_;
   std::string title_;
   Form* main_form_ = nullptr;

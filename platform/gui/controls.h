@@ -20,10 +20,11 @@
 #include <vector>
 
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/gui/color.h"
 
-class QWidget;
+class QColor;
 class QTimer;
 
 namespace tarvo::gui {
@@ -33,6 +34,11 @@ using Event = std::function<void()>;
 // Run a handler; an exception that leaves it is reported with ShowMessage
 // (tarvo::Exception and std::exception by their message) and swallowed.
 void Guard(const Event& handler);
+
+// The toolkit colour for a class-library colour: 0x00BBGGRR as it is, system
+// colours through the application palette (active caption: highlight,
+// inactive caption: grey, window text, button face: window).
+QColor ToQColor(Color color);
 
 enum class Align { None, Top, Bottom, Client };
 
@@ -62,17 +68,29 @@ class Control {
   Container* Parent() const { return parent_; }
 
  protected:
+  // Takes ownership of `widget`, which the derived class made as a child of the
+  // parent's widget (or as a window when `parent` is null). The control deletes
+  // its widget when it goes, unless the widget has already gone.
   Control(Container* parent, QWidget* widget);
   // Called when the geometry changed; moves the widget.
   virtual void ApplyGeometry();
+  // Called after the size changed (from code, from the layout or from the
+  // window system); a container realigns its children.
+  virtual void Resized() {}
+  // For a window whose size the user changed: take the new size into the model.
+  void TakeSize(int width, int height);
 
  private:
   friend class Container;
   void SetGeometryFromLayout(int left, int top, int width, int height);
+  void ParentRealign();
 
   Container* parent_ = nullptr;
   QPointer<QWidget> widget_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  // The top given by SetBounds: orders bottom-aligned siblings, the layout
+  // does not change it.
+  int design_top_ = 0;
   bool visible_ = true;
   bool enabled_ = true;
   Align align_ = Align::None;
@@ -81,13 +99,19 @@ class Control {
 // A control that holds others and aligns them.
 class Container : public Control {
  public:
-  // Lay the aligned children out in the current client area.
+  ~Container() override;
+  // Lay the aligned children out in the current client area: top-aligned ones
+  // stack from the top in the order they were made, bottom-aligned ones from
+  // the bottom ordered by their design top (the greatest is lowest), hidden
+  // ones take no space, a client-aligned one gets the rest (never below 0).
+  // Aligned children are as wide as the client area.
   void Realign();
   virtual int ClientWidth() const { return Width(); }
   virtual int ClientHeight() const { return Height(); }
 
  protected:
   using Control::Control;
+  void Resized() override { Realign(); }
 
  private:
   friend class Control;
@@ -99,16 +123,26 @@ class Label : public Control {
   explicit Label(Container& parent);
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // A label that does not wrap and sizes itself (the default) takes the size
+  // of its text whenever its caption or font changes; a wrapping label keeps
+  // the size it was given.
   void SetWordWrap(bool wrap);
+  bool WordWrap() const { return word_wrap_; }
   void SetAutoSize(bool auto_size);
+  bool AutoSize() const { return auto_size_; }
   void SetColor(Color background);
   void SetFont(const Font& font);
   Color FontColor() const { return font_.color; }
   void SetFontColor(Color color);
 
  private:
+  void ApplyFont();
+  void FitText();
+
   std::string caption_;
   Font font_;
+  bool word_wrap_ = false;
+  bool auto_size_ = true;
 };
 
 class Panel : public Container {
@@ -161,10 +195,19 @@ class ComboBox : public Control {
   void SetItems(const std::vector<std::string>& items);
   std::vector<std::string> Items() const;
   void SetItemHeight(int height);
+  // The popup's rows follow the style's metrics; the value is kept.
+  int ItemHeight() const { return item_height_; }
   // What the user does: type a text or pick item `index`. Both raise OnChange.
   void UserSetText(const std::string& text);
   void UserPick(int index);
   Event OnChange;
+
+ private:
+  void RaiseChange();
+
+  std::string text_;
+  std::vector<std::string> items_;
+  int item_height_ = 0;
 };
 
 class Edit : public Control {
@@ -172,6 +215,9 @@ class Edit : public Control {
   explicit Edit(Container& parent);
   std::string Text() const;
   void SetText(const std::string& text);
+
+ private:
+  std::string text_;
 };
 
 class TrackBar : public Control {
@@ -183,24 +229,36 @@ class TrackBar : public Control {
   int Position() const { return position_; }
   // Clamped to the range; raises OnChange when the position changes.
   void SetPosition(int position);
+  // Tick spacing; the program draws no tick marks, the value is kept.
   void SetFrequency(int frequency);
+  int Frequency() const { return frequency_; }
+  // The thumb follows the style's metrics; the value is kept.
   void SetThumbLength(int length);
+  int ThumbLength() const { return thumb_length_; }
   Event OnChange;
 
  private:
+  void MoveTo(int position);
+
   int min_ = 0, max_ = 10, position_ = 0;
+  int frequency_ = 1, thumb_length_ = 20;
 };
 
 class StatusBar : public Control {
  public:
   explicit StatusBar(Container& parent);
+  // Panels are numbered from 0; an index out of range throws std::out_of_range.
+  // Each panel is as wide as given, except the last, which reaches the right
+  // edge (at least its width), as the class library's status bar does it.
   void AddPanel(int width, const std::string& text);
   std::string PanelText(int index) const;
   void SetPanelText(int index, const std::string& text);
   int PanelCount() const;
 
  private:
-  std::vector<QWidget*> panels_;
+  std::vector<QWidget*> panels_;  // owned by the status bar's widget
+  std::vector<std::string> texts_;
+  std::vector<int> widths_;
 };
 
 // The top-level window. Its height and width include a frame (title bar and
@@ -211,6 +269,8 @@ class Form : public Container {
   static constexpr int kFrameWidth = 8;
 
   Form();
+  // Does not run OnDestroy: its handler usually uses members of the derived
+  // form that are gone by then, so the derived destructor calls Destroy.
   ~Form() override;
 
   std::string Caption() const { return caption_; }
@@ -221,8 +281,12 @@ class Form : public Container {
   void SetFont(const Font& font);
   // A 32 x 32 (or other size) image, 0xAARRGGBB pixels row by row.
   void SetIcon(int width, int height, const std::uint32_t* argb);
+  // Centres the window on its screen now and again when it is first shown
+  // (its size may change in between).
   void CenterOnScreen();
 
+  // The window starts hidden (Visible() false). Close hides it; closing the
+  // application's main form ends the application.
   void Show();
   void Close();
 
@@ -237,8 +301,14 @@ class Form : public Container {
   void ApplyGeometry() override;
 
  private:
+  friend class FormWidget;
+  void WidgetResized(int client_width, int client_height);
+  void WidgetClosed();
+
   std::string caption_;
   bool destroyed_ = false;
+  bool center_on_show_ = false;
+  bool shown_ = false;
 };
 
 class Timer {
@@ -258,12 +328,19 @@ class Timer {
   // Deliver one expiry now, as the platform would: OnTimer runs (guarded) only
   // while the timer is running. Returns whether it ran. For tests and benchmarks.
   bool Fire();
+  // Milliseconds until the next expiry, or -1 when the timer is not running.
+  std::int64_t RemainingTime() const;
   Event OnTimer;
 
  private:
   void Update();
+  void StartPiece();
+  void Expired();
 
   std::unique_ptr<QTimer> timer_;
+  // Intervals longer than the toolkit timer handles well run in pieces; this
+  // much of the current interval is still to come after the running piece.
+  std::uint32_t left_ = 0;
   std::uint32_t interval_ = 1000;
   bool enabled_ = true;
 };

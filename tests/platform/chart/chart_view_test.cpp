@@ -1,0 +1,230 @@
+// The view: what the plot shows follows the model, repaints are coalesced,
+// only the visible points are drawn, and the mouse works through the model.
+#include <gtest/gtest.h>
+
+#include <qcustomplot.h>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "platform/chart/chart_view.h"
+#include "platform/gui/controls.h"
+#include "tests/platform/gui/gui_test_support.h"
+
+namespace tarvo::chart {
+namespace {
+
+class ChartViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui::testing::TestApplication();
+    form = std::make_unique<gui::Form>();
+    form->SetBounds(0, 0, 408, 327);
+    view = std::make_unique<ChartView>(*form);
+    view->SetAlign(gui::Align::Client);
+    plot = view->Plot();
+    QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++replots; });
+  }
+  void TearDown() override {
+    view.reset();
+    form.reset();
+  }
+
+  QCPGraph* Graph() const { return plot->graph(0); }
+
+  std::unique_ptr<gui::Form> form;
+  std::unique_ptr<ChartView> view;
+  QCustomPlot* plot = nullptr;
+  int replots = 0;
+};
+
+TEST_F(ChartViewTest, PlotMirrorsTheSeries) {
+  view->Series().Add(600);
+  view->Series().Add(650);
+  ASSERT_EQ(Graph()->dataCount(), 2);  // appended at once, before any repaint
+  EXPECT_EQ(Graph()->data()->at(1)->key, 1.0);
+  EXPECT_EQ(Graph()->data()->at(1)->value, 650.0);
+
+  view->Series().Clear();
+  view->Series().Add(700);
+  view->Repaint();
+  ASSERT_EQ(Graph()->dataCount(), 1);
+  EXPECT_EQ(Graph()->data()->at(0)->value, 700.0);
+}
+
+TEST_F(ChartViewTest, AxesShowTheModelsRangesTitlesAndStep) {
+  Chart& chart = view->Model();
+  chart.SetTitle("TARVO CPU Clock Speed");
+  view->LeftAxis().SetTitle("MHz");
+  view->LeftAxis().SetMinMax(0, 660);
+  view->BottomAxis().SetTitle("Sample number x 1 second(s)");
+  view->BottomAxis().SetMinMax(60, 120);
+  view->BottomAxis().SetIncrement(5);
+  view->Repaint();
+
+  EXPECT_EQ(plot->xAxis->range(), QCPRange(60, 120));
+  EXPECT_EQ(plot->yAxis->range(), QCPRange(0, 660));
+  EXPECT_EQ(plot->xAxis->label(), QString("Sample number x 1 second(s)"));
+  EXPECT_EQ(plot->yAxis->label(), QString("MHz"));
+  auto fixed = plot->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->tickStep(), 5.0);
+  EXPECT_FALSE(plot->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>());
+  auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QString("TARVO CPU Clock Speed"));
+
+  view->BottomAxis().SetIncrement(10);
+  view->BottomAxis().SetAutomatic(true);
+  view->Series().Add(600);
+  view->Series().Add(610);
+  view->Repaint();
+  EXPECT_EQ(plot->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>()->tickStep(), 10.0);
+  EXPECT_EQ(plot->xAxis->range(), QCPRange(0, 1));
+
+  view->BottomAxis().SetIncrement(0);
+  view->Repaint();
+  EXPECT_FALSE(plot->xAxis->ticker().dynamicCast<QCPAxisTickerFixed>());
+}
+
+TEST_F(ChartViewTest, StyleOfTheWindowsChart) {
+  const QImage drawn = plot->toPixmap(400, 300).toImage();
+  EXPECT_EQ(drawn.pixelColor(1, 1), QColor(255, 255, 255));  // the corner, outside the axes
+  EXPECT_EQ(Graph()->pen().color(), QColor(255, 0, 0));
+  EXPECT_FALSE(plot->legend->visible());
+  EXPECT_EQ(plot->interactions(), QCP::Interactions());  // the model alone moves the view
+  for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+    EXPECT_EQ(axis->labelFont().family(), QString("Arial"));
+    EXPECT_EQ(axis->labelFont().pixelSize(), 11);
+    EXPECT_EQ(axis->labelColor(), QColor(0, 0, 255));
+    EXPECT_EQ(axis->basePen().style(), Qt::NoPen);
+    EXPECT_EQ(axis->tickPen().color(), QColor(0, 0, 0));
+  }
+  ChartStyle style;
+  style.legend = true;
+  style.series_color = gui::clBlue;
+  view->SetStyle(style);
+  EXPECT_TRUE(plot->legend->visible());
+  EXPECT_EQ(Graph()->pen().color(), QColor(0, 0, 255));
+}
+
+TEST_F(ChartViewTest, ManyChangesMakeOneRepaint) {
+  view->Repaint();
+  QCoreApplication::processEvents();  // whatever set-up had asked for
+  const int before = replots;
+  for (int i = 0; i < 100; ++i) view->Series().Add(600 + i);
+  view->BottomAxis().Scroll(60, false);
+  view->LeftAxis().SetMinMax(0, 770);
+  EXPECT_EQ(replots, before);  // nothing painted yet
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(gui::testing::ProcessEventsUntil([&] { return replots > before; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(replots, before + 1);
+  EXPECT_EQ(plot->yAxis->range(), QCPRange(0, 770));
+}
+
+TEST_F(ChartViewTest, DrawsOnlyThePointsInView) {
+  Chart& chart = view->Model();
+  chart.SetMaxPointsPerPage(60);
+  view->BottomAxis().SetMinMax(0, 60);
+  for (int i = 0; i < 1'000'000; ++i) view->Series().Add(600 + (i % 50));
+  view->BottomAxis().Scroll(60, false);
+  view->Repaint();
+  EXPECT_EQ(Graph()->dataCount(), 1'000'000);
+  EXPECT_EQ(view->PointsDrawn(), 61u);  // samples 60 to 120
+
+  view->BottomAxis().SetMinMax(999'990, 1'000'050);  // the newest points and beyond
+  view->Repaint();
+  EXPECT_EQ(view->PointsDrawn(), 10u);
+
+  chart.Unzoom();  // automatic: the page, 60 points
+  view->Repaint();
+  EXPECT_EQ(view->PointsDrawn(), 60u);
+}
+
+TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
+  gui::Button left(*view);
+  left.SetBounds(0, 0, 17, 17);
+  gui::Button right(*view);
+  right.SetBounds(16, 0, 17, 17);
+  EXPECT_EQ(left.Widget()->parentWidget(), plot);
+  EXPECT_EQ(right.Widget()->geometry(), QRect(16, 0, 17, 17));
+  EXPECT_EQ(view->Width(), 400);
+  EXPECT_EQ(view->Height(), 300);
+}
+
+// Mouse drags on the plot, in pixels of the axis rectangle.
+class ChartMouseTest : public ChartViewTest {
+ protected:
+  void SetUp() override {
+    ChartViewTest::SetUp();
+    for (int i = 0; i < 100; ++i) view->Series().Add(500 + i);
+    view->BottomAxis().SetMinMax(0, 60);
+    view->LeftAxis().SetMinMax(0, 1000);
+    form->Show();
+    view->Repaint();  // lays the axes out
+    area = plot->axisRect()->rect();
+    ASSERT_GT(area.width(), 100);
+    ASSERT_GT(area.height(), 100);
+  }
+
+  QPoint At(double x, double y) const {
+    return QPoint(static_cast<int>(plot->xAxis->coordToPixel(x)),
+                  static_cast<int>(plot->yAxis->coordToPixel(y)));
+  }
+
+  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, plot->mapToGlobal(from), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(plot, &press);
+    const QPoint middle = (from + to) / 2;
+    QMouseEvent move1(QEvent::MouseMove, middle, plot->mapToGlobal(middle), Qt::NoButton, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(plot, &move1);
+    QMouseEvent move2(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
+    QApplication::sendEvent(plot, &move2);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(plot, &release);
+    view->Repaint();
+  }
+
+  QRect area;
+};
+
+TEST_F(ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
+  Drag(Qt::LeftButton, At(10, 800), At(30, 200));
+  const auto [x0, x1] = view->BottomAxis().VisibleRange();
+  const auto [y0, y1] = view->LeftAxis().VisibleRange();
+  // Within a pixel's worth of data.
+  EXPECT_NEAR(x0, 10, 0.5);
+  EXPECT_NEAR(x1, 30, 0.5);
+  EXPECT_NEAR(y0, 200, 10);
+  EXPECT_NEAR(y1, 800, 10);
+  EXPECT_FALSE(view->BottomAxis().Automatic());
+
+  Drag(Qt::LeftButton, At(25, 300), At(15, 700));
+  EXPECT_TRUE(view->BottomAxis().Automatic());
+  EXPECT_TRUE(view->LeftAxis().Automatic());
+  EXPECT_EQ(plot->xAxis->range(), QCPRange(0, 99));
+}
+
+TEST_F(ChartMouseTest, ClickWithoutDragChangesNothing) {
+  Drag(Qt::LeftButton, At(20, 500), At(20, 500) + QPoint(1, 1));
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
+  EXPECT_FALSE(view->BottomAxis().Automatic());
+}
+
+TEST_F(ChartMouseTest, RightDragPansWithTheMouse) {
+  // Dragging the content 10 samples to the left shows 10 samples further on.
+  Drag(Qt::RightButton, At(30, 500), At(20, 600));
+  const auto [x0, x1] = view->BottomAxis().VisibleRange();
+  const auto [y0, y1] = view->LeftAxis().VisibleRange();
+  EXPECT_NEAR(x0, 10, 0.5);
+  EXPECT_NEAR(x1, 70, 0.5);
+  EXPECT_NEAR(y0, -100, 10);
+  EXPECT_NEAR(y1, 900, 10);
+}
+
+}  // namespace
+}  // namespace tarvo::chart

@@ -1,0 +1,182 @@
+// Aligned layout of a form and its controls, and the ownership of widgets.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include "platform/gui/controls.h"
+#include "tests/platform/gui/gui_test_support.h"
+
+namespace tarvo::gui {
+namespace {
+
+// The program's window in outline: read-out and options at the top, the chart
+// in the client area, three panels and the status bar at the bottom.
+struct Window : Form {
+  Label readout{*this};
+  Panel options{*this};
+  Panel chart{*this};
+  Panel status{*this};
+  Panel get_speed{*this};
+  Panel via{*this};
+  Panel log{*this};
+
+  Window() {
+    SetBounds(0, 0, 392, 558);
+    readout.SetBounds(0, 0, 384, 21);
+    readout.SetAutoSize(false);
+    readout.SetAlign(Align::Top);
+    options.SetBounds(0, 21, 384, 47);
+    options.SetAlign(Align::Top);
+    chart.SetBounds(0, 68, 384, 145);
+    chart.SetAlign(Align::Client);
+    // Made before the panels it sits under: the design top orders them.
+    status.SetBounds(0, 507, 384, 24);
+    status.SetAlign(Align::Bottom);
+    get_speed.SetBounds(0, 213, 384, 230);
+    get_speed.SetAlign(Align::Bottom);
+    get_speed.SetVisible(false);
+    via.SetBounds(0, 443, 384, 24);
+    via.SetAlign(Align::Bottom);
+    log.SetBounds(0, 467, 384, 40);
+    log.SetAlign(Align::Bottom);
+  }
+
+  // The window's "Graph" switch: resize first, then show or hide.
+  void ShowGraph(bool show) {
+    int h = chart.Height();
+    if (h <= 0) h = 200;
+    SetHeight(Height() + (show ? 1 : -1) * (h + options.Height()));
+    chart.SetVisible(show);
+    options.SetVisible(show);
+  }
+};
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::TestApplication(); }
+};
+
+void ExpectPlaced(const Control& control, int top, int height, int width = 384) {
+  SCOPED_TRACE(::testing::Message() << "expected top " << top << ", height " << height);
+  EXPECT_EQ(control.Left(), 0);
+  EXPECT_EQ(control.Top(), top);
+  EXPECT_EQ(control.Height(), height);
+  EXPECT_EQ(control.Width(), width);
+  // The widget follows the model.
+  EXPECT_EQ(control.Widget()->geometry(), QRect(0, top, width, height));
+}
+
+TEST_F(LayoutTest, DesignSizeStacksTopAndBottomAroundTheClientArea) {
+  Window w;
+  // Client area 384 x 531: 68 at the top, 24 + 40 + 24 at the bottom.
+  EXPECT_EQ(w.Widget()->size(), QSize(384, 531));
+  ExpectPlaced(w.readout, 0, 21);
+  ExpectPlaced(w.options, 21, 47);
+  ExpectPlaced(w.status, 507, 24);
+  ExpectPlaced(w.log, 467, 40);
+  ExpectPlaced(w.via, 443, 24);
+  ExpectPlaced(w.chart, 68, 375);
+}
+
+TEST_F(LayoutTest, WindowAtStartUpHeightWithoutTheViaPanel) {
+  Window w;
+  w.SetHeight(450);
+  w.via.SetVisible(false);
+  EXPECT_EQ(w.Widget()->size(), QSize(384, 423));
+  ExpectPlaced(w.chart, 68, 450 - 27 - 68 - 64);
+  ExpectPlaced(w.status, 399, 24);
+  ExpectPlaced(w.log, 359, 40);
+
+  // The VIA panel comes back between the chart and the log panel.
+  w.via.SetVisible(true);
+  ExpectPlaced(w.via, 335, 24);
+  ExpectPlaced(w.chart, 68, 267);
+}
+
+TEST_F(LayoutTest, ShownPanelSitsDirectlyUnderTheChart) {
+  Window w;
+  w.SetHeight(450);
+  w.via.SetVisible(false);
+  w.get_speed.SetVisible(true);
+  w.SetHeight(w.Height() + 230);
+  ExpectPlaced(w.get_speed, 68 + 291, 230);
+  ExpectPlaced(w.chart, 68, 291);
+  w.get_speed.SetVisible(false);
+  w.SetHeight(w.Height() - 230);
+  ExpectPlaced(w.chart, 68, 291);
+}
+
+TEST_F(LayoutTest, HidingTheGraphLeavesItNoHeightAndItComesBack200High) {
+  Window w;
+  w.SetHeight(450);
+  w.via.SetVisible(false);
+  ASSERT_EQ(w.chart.Height(), 291);
+
+  w.ShowGraph(false);
+  EXPECT_EQ(w.Height(), 450 - 291 - 47);
+  EXPECT_EQ(w.chart.Height(), 0);  // the space left was negative
+  EXPECT_FALSE(w.chart.Visible());
+  // Read-out and bottom panels fill the window.
+  ExpectPlaced(w.status, 112 - 27 - 24, 24);
+
+  w.ShowGraph(true);
+  EXPECT_EQ(w.Height(), 112 + 200 + 47);
+  ExpectPlaced(w.options, 21, 47);
+  ExpectPlaced(w.chart, 68, 200);
+}
+
+TEST_F(LayoutTest, ChangingAlignmentOrHeightRealigns) {
+  Window w;
+  w.options.SetHeight(60);
+  ExpectPlaced(w.chart, 81, 531 - 81 - 88);
+  w.options.SetAlign(Align::None);  // no longer takes space; keeps its place
+  ExpectPlaced(w.chart, 21, 531 - 21 - 88);
+  EXPECT_EQ(w.options.Top(), 21);
+  w.log.SetAlign(Align::Top);  // stacks after the top ones made before it
+  ExpectPlaced(w.log, 21, 40);
+  ExpectPlaced(w.chart, 61, 531 - 61 - 48);
+}
+
+TEST_F(LayoutTest, UserResizingTheWindowUpdatesTheModel) {
+  Window w;
+  w.Show();
+  w.Widget()->resize(500, 400);
+  ASSERT_TRUE(testing::ProcessEventsUntil([&] { return w.Width() == 508; }));
+  EXPECT_EQ(w.Height(), 427);
+  ExpectPlaced(w.chart, 68, 400 - 68 - 88, 500);
+  ExpectPlaced(w.status, 376, 24, 500);
+  w.Close();
+}
+
+TEST_F(LayoutTest, ControlOwnsItsWidgetAndSurvivesItsEarlyDeletion) {
+  auto form = std::make_unique<Form>();
+  QPointer<QWidget> label_widget;
+  {
+    Label label(*form);
+    label_widget = label.Widget();
+    ASSERT_TRUE(label_widget);
+    EXPECT_EQ(label_widget->parentWidget(), form->Widget());
+  }
+  EXPECT_TRUE(label_widget.isNull());
+
+  // A panel made on the heap goes before its child: the child's widget went
+  // with the panel's, and the child no longer has a parent.
+  auto panel = std::make_unique<Panel>(*form);
+  auto child = std::make_unique<Label>(*panel);
+  QPointer<QWidget> child_widget = child->Widget();
+  panel.reset();
+  EXPECT_TRUE(child_widget.isNull());
+  EXPECT_EQ(child->Widget(), nullptr);
+  EXPECT_EQ(child->Parent(), nullptr);
+  child->SetCaption("still usable");
+  child->SetVisible(false);
+  child.reset();
+  form.reset();
+}
+
+}  // namespace
+}  // namespace tarvo::gui
