@@ -72,6 +72,26 @@ void WindowTest::QueueEstimate(double mhz, double seconds) {
   source.cycles.push_back(cycles_now);
 }
 
+void WindowTest::QueueCalibration(double mhz) {
+  constexpr double kReferenceSeconds = 0.125;
+  constexpr double kMillisecondsPerDay = 86'400'000.0;
+  const auto span = static_cast<std::int64_t>(std::llround(kReferenceSeconds * kPerfFrequency));
+  const auto cycles = static_cast<std::int64_t>(std::llround(mhz * 1e6 * kReferenceSeconds));
+  source.cycles.push_back(cycles_now);
+  source.perf_counts.push_back(perf_now);
+  source.wall_clock.push_back(wall_now);
+  wall_now += 101.5 / kMillisecondsPerDay;
+  source.wall_clock.push_back(wall_now);
+  perf_now += span;
+  cycles_now += cycles;
+  source.perf_counts.push_back(perf_now);
+  source.cycles.push_back(cycles_now);
+  // The overhead: two readings 40 cycles apart.
+  source.cycles.push_back(cycles_now + 10);
+  source.cycles.push_back(cycles_now + 50);
+  cycles_now += 50;
+}
+
 void WindowTest::QueuePrimingTick() {
   source.cycles.push_back(cycles_now);
   source.perf_counts.push_back(perf_now);

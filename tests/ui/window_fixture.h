@@ -44,6 +44,12 @@ class WindowTest : public ::testing::Test {
   void QueuePrimingTick();
   // Queue a reading pair for the start-up estimate.
   void QueueEstimate(double mhz, double seconds = 1.0);
+  // Queue the readings of one calibration of 100 ms that measures exactly
+  // `mhz` MHz: the first counter reading, the reference start, the wall clock
+  // at the start and 101.5 ms later (one pass of the spin), the reference stop
+  // 0.125 s after the start (a span that divides without rounding, so halves
+  // stay halves), the second counter reading and the two overhead readings.
+  void QueueCalibration(double mhz);
 
   // Run one sampler tick as the timer would.
   void Tick() { form->tmrSpeedUpdateTimer(); }
@@ -57,6 +63,7 @@ class WindowTest : public ::testing::Test {
 
   std::int64_t perf_now = 5'000'000;
   std::int64_t cycles_now = 1'000'000'000;
+  double wall_now = 45000.0;
 };
 
 }  // namespace tarvo::testing
