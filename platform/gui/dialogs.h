@@ -21,6 +21,10 @@ class SaveDialog {
   std::string FileName() const { return file_name_; }
   void SetFileName(const std::string& name) { file_name_ = name; }
   // Runs the dialog; true with FileName() set to the chosen name, false on cancel.
+  // The filter is "*.txt" or the class library's "Text files|*.txt|..." pairs;
+  // the file name is the default. Choosing an existing file replaces it without
+  // a question, as the class library's dialog does by default. Headless (no
+  // person to answer) it is cancelled, with a line on standard error.
   bool Execute();
 
  private:

@@ -18,7 +18,9 @@ struct WithApplication {
 
 class TimerTest : public ::testing::Test {
  protected:
-  void SetUp() override { timer.OnTimer = [this] { ++ticks; }; }
+  void SetUp() override {
+    timer.OnTimer = [this] { ++ticks; };
+  }
 
   WithApplication application;
   DialogHook dialogs;
