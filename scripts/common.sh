@@ -9,6 +9,7 @@ TARVO_PACKAGES=(
   qt6-base-dev libqcustomplot-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  fonts-liberation2
 )
 
 tarvo_as_root() {

@@ -16,9 +16,7 @@ namespace {
 constexpr int kMinimumDrag = 3;
 
 QFont AxisTitleFont(const ChartStyle& style) {
-  QFont font(QString::fromLatin1(style.axis_title_font));
-  font.setPixelSize(std::max(style.axis_title_pixel_height, 1));
-  return font;
+  return gui::ToQFont(style.axis_title_font, style.axis_title_pixel_height);
 }
 
 // Room that one label of a fixed step needs along an axis, in pixels.

@@ -52,6 +52,20 @@ void Guard(const Event& handler) {
   }
 }
 
+QFont ToQFont(const char* name, int pixel_height) {
+  const QString face = QString::fromLatin1(name);
+  QStringList families{face};
+  if (face == "MS Sans Serif" || face == "Arial") {
+    families << "Liberation Sans" << "Arial" << "Nimbus Sans" << "DejaVu Sans Condensed" << "DejaVu Sans";
+  } else if (face == "Courier New") {
+    families << "Liberation Mono" << "Nimbus Mono PS" << "DejaVu Sans Mono";
+  }
+  QFont font(face);
+  font.setFamilies(families);
+  font.setPixelSize(std::max(pixel_height, 1));
+  return font;
+}
+
 QColor ToQColor(Color color) {
   if ((color & 0xFF000000u) == 0xFF000000u) {
     const QPalette palette = QGuiApplication::palette();
@@ -244,9 +258,7 @@ void Label::SetFontColor(Color color) {
 void Label::ApplyFont() {
   QWidget* widget = Widget();
   if (widget == nullptr) return;
-  QFont qfont(QString::fromLatin1(font_.name));
-  qfont.setPixelSize(std::max(font_.pixel_height, 1));
-  widget->setFont(qfont);
+  widget->setFont(ToQFont(font_.name, font_.pixel_height));
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font_.color));
   widget->setPalette(palette);
@@ -578,9 +590,7 @@ void Form::SetColor(Color color) {
 void Form::SetFont(const Font& font) {
   QWidget* widget = Widget();
   if (widget == nullptr) return;
-  QFont qfont(QString::fromLatin1(font.name));
-  qfont.setPixelSize(std::max(font.pixel_height, 1));
-  widget->setFont(qfont);
+  widget->setFont(ToQFont(font.name, font.pixel_height));
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, ToQColor(font.color));
   widget->setPalette(palette);

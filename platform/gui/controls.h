@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QFont>
 #include <QWidget>
 
 #include "platform/gui/color.h"
@@ -39,6 +40,13 @@ void Guard(const Event& handler);
 // colours through the application palette (active caption: highlight,
 // inactive caption: grey, window text, button face: window).
 QColor ToQColor(Color color);
+
+// The toolkit font for a class-library font name and pixel height. The
+// Windows faces the form names are rarely installed elsewhere, so each comes
+// with metric-compatible stand-ins, tried in order ("MS Sans Serif" and
+// "Arial" -> Liberation Sans, Nimbus Sans, DejaVu Sans Condensed; "Courier
+// New" -> Liberation Mono, Nimbus Mono PS, DejaVu Sans Mono).
+QFont ToQFont(const char* name, int pixel_height);
 
 enum class Align { None, Top, Bottom, Client };
 
