@@ -28,7 +28,7 @@ std::unique_ptr<tarvo::TfrmCPUSpeed> MakeWindow(std::int64_t points_held) {
   form->chartClockSpeed.BottomAxis().SetMinMax(page_start, page_start + 60);
   g_application->ProcessMessages();
   form->tmrSpeedUpdate.SetEnabled(false);  // ticks come from the benchmark loop only
-  form->tmrSpeedUpdateTimer();  // the priming tick
+  form->tmrSpeedUpdateTimer();             // the priming tick
   return form;
 }
 
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     if (name_of_run.rfind("BM_TickAndRepaint/1000000/", 0) == 0) large = time;
   }
   if (small > 0 && large > 0) {
-    std::printf("tick+repaint: %.1f us with 100 points held, %.1f us with 1,000,000 held; ratio %.2f\n", small,
-                large, large / small);
+    std::printf("tick+repaint: %.1f us with 100 points held, %.1f us with 1,000,000 held; ratio %.2f\n",
+                small, large, large / small);
   }
   benchmark::Shutdown();
   return 0;

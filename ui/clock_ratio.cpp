@@ -63,7 +63,9 @@ void TfrmCPUSpeed::ProcessCommandLine() {
   const auto& args = services_.arguments;
   const auto count = static_cast<int>(args.size());
   // Argument i counts from 1; past the last one it reads as empty text.
-  auto arg = [&](int i) { return i >= 1 && i <= count ? args[static_cast<std::size_t>(i - 1)] : std::string(); };
+  auto arg = [&](int i) {
+    return i >= 1 && i <= count ? args[static_cast<std::size_t>(i - 1)] : std::string();
+  };
 
   bool cr_seen = false;
   bool l_seen = false;
@@ -94,9 +96,9 @@ void TfrmCPUSpeed::ProcessCommandLine() {
   const std::int32_t start_mhz = HzToWholeMHz(FSpeedWatch->GetTscFrequency(true));
   const std::int32_t end_mhz = ChangeClockRatio(ratio_text);
   if (l_seen) {
-    const std::string header = "Clock ratio has been changed.\r\n" +
-                               text::Format("Start MHz = %d, end MHz = %d", {std::int64_t{start_mhz},
-                                                                            std::int64_t{end_mhz}});
+    const std::string header =
+        "Clock ratio has been changed.\r\n" +
+        text::Format("Start MHz = %d, end MHz = %d", {std::int64_t{start_mhz}, std::int64_t{end_mhz}});
     if (!CreateLogFile(header, log_name, source_, services_.application_title)) {
       // Nobody may be watching: say so where a script sees it, and end with a
       // failure status instead of ending as if the run had worked.

@@ -84,22 +84,23 @@ void TfrmCPUSpeed::btnSaveLogFileClick() { SaveLogData(); }
 void TfrmCPUSpeed::btnSaveClick() { SaveGraphData(); }
 
 void TfrmCPUSpeed::SaveLogData() {
-  SaveData("DezAdovuZeduv_LOG.txt", "Cpu Speed Log File",
-           ", Update Interval: " + cboLogPeriod.Text() + " seconds",
-           [this] { return static_cast<std::size_t>(FLogIndex + 1); },
-           [this](std::size_t i) {
-             return text::Format("%6.0n\t   %11d", {static_cast<long double>(i), FLog[i]});
-           });
+  SaveData(
+      "DezAdovuZeduv_LOG.txt", "Cpu Speed Log File", ", Update Interval: " + cboLogPeriod.Text() + " seconds",
+      [this] { return static_cast<std::size_t>(FLogIndex + 1); },
+      [this](std::size_t i) {
+        return text::Format("%6.0n\t   %11d", {static_cast<long double>(i), FLog[i]});
+      });
 }
 
 void TfrmCPUSpeed::SaveGraphData() {
   // The rows are counted when the dialog has closed: the sampler may have
   // added points meanwhile.
-  SaveData("DezAdovuZeduv_OUT.txt", "Cpu Speed Output File", "", [this] { return FSeries ? FSeries->Count() : 0; },
-           [this](std::size_t i) {
-    return text::Format("%6.0n\t   %11n",
-                        {static_cast<long double>(i), static_cast<long double>(FSeries->YValue(i))});
-  });
+  SaveData(
+      "DezAdovuZeduv_OUT.txt", "Cpu Speed Output File", "", [this] { return FSeries ? FSeries->Count() : 0; },
+      [this](std::size_t i) {
+        return text::Format("%6.0n\t   %11n",
+                            {static_cast<long double>(i), static_cast<long double>(FSeries->YValue(i))});
+      });
 }
 
 void TfrmCPUSpeed::SaveData(const std::string& default_name, const std::string& title_line,

@@ -27,8 +27,7 @@ std::int64_t TfrmCPUSpeed::EstimateMaxSpeed() {
   const double s = static_cast<double>(FSpeedWatch->Stop());
   const std::int64_t c1 = source_.ReadCycles();
   const std::int64_t hz = RoundHalfEven(static_cast<long double>(c1 - c0) / static_cast<long double>(s));
-  FChartMaxMHz =
-      static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(hz) / 1'000'000.0L * 1.1L));
+  FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(hz) / 1'000'000.0L * 1.1L));
   return hz;
 }
 

@@ -56,9 +56,15 @@ QFont ToQFont(const char* name, int pixel_height) {
   const QString face = QString::fromLatin1(name);
   QStringList families{face};
   if (face == "MS Sans Serif" || face == "Arial") {
-    families << "Liberation Sans" << "Arial" << "Nimbus Sans" << "DejaVu Sans Condensed" << "DejaVu Sans";
+    families << "Liberation Sans"
+             << "Arial"
+             << "Nimbus Sans"
+             << "DejaVu Sans Condensed"
+             << "DejaVu Sans";
   } else if (face == "Courier New") {
-    families << "Liberation Mono" << "Nimbus Mono PS" << "DejaVu Sans Mono";
+    families << "Liberation Mono"
+             << "Nimbus Mono PS"
+             << "DejaVu Sans Mono";
   }
   QFont font(face);
   font.setFamilies(families);

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
 #include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/gui/color.h"

@@ -68,7 +68,8 @@ class LoggerTest : public WindowTest {
     return "Cpu Speed Log File\r\n\r\nDate: " + date + ", Time: " + time + ", Update Interval: " + period +
            " seconds\r\n\r\nSample    Clock speed (MHz)\r\n========  =================\r\n";
   }
-  static std::string GraphHeader(const std::string& date = "15/12/2026", const std::string& time = "09:05:07") {
+  static std::string GraphHeader(const std::string& date = "15/12/2026",
+                                 const std::string& time = "09:05:07") {
     return "Cpu Speed Output File\r\n\r\nDate: " + date + ", Time: " + time +
            "\r\n\r\nSample    Clock speed (MHz)\r\n========  =================\r\n";
   }
@@ -264,7 +265,8 @@ TEST_F(LoggerTest, UnwritableFileIsReportedWithItsNameAndReason) {
   form->btnSave.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_NE(dialogs->messages[0].find("missing-folder/graph.txt"), std::string::npos) << dialogs->messages[0];
-  EXPECT_NE(dialogs->messages[0].find("No such file or directory"), std::string::npos) << dialogs->messages[0];
+  EXPECT_NE(dialogs->messages[0].find("No such file or directory"), std::string::npos)
+      << dialogs->messages[0];
 }
 
 TEST_F(LoggerTest, FullDiskIsReportedNotSilentlyTruncated) {

@@ -37,10 +37,9 @@ TEST_F(SamplerTest, ChartedValueIsTheNearestWholeMHzWithHalvesToEven) {
     const char* readout;
   };
   const Case cases[] = {
-      {600'500'000.0L, 600.0, "600,500,000 Hz"},   // half-way: the even one
-      {601'500'000.0L, 602.0, "601,500,000 Hz"},   // half-way: the even one
-      {600'499'999.0L, 600.0, "600,499,999 Hz"},
-      {600'500'001.0L, 601.0, "600,500,001 Hz"},
+      {600'500'000.0L, 600.0, "600,500,000 Hz"},  // half-way: the even one
+      {601'500'000.0L, 602.0, "601,500,000 Hz"},  // half-way: the even one
+      {600'499'999.0L, 600.0, "600,499,999 Hz"},      {600'500'001.0L, 601.0, "600,500,001 Hz"},
       {2'999'999'999.0L, 3000.0, "2,999,999,999 Hz"},
   };
   TfrmCPUSpeed& w = Create({}, 5000.0);

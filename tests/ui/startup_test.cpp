@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 class ScopedCurrentFolder {
  public:
   ScopedCurrentFolder() : old_(fs::current_path()) {
-    path_ = fs::temp_directory_path() / ("tarvo-ui-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
+    path_ = fs::temp_directory_path() /
+            ("tarvo-ui-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(path_);
     fs::current_path(path_);
   }
