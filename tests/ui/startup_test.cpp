@@ -2,6 +2,7 @@
 // what the window owns.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -124,7 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Other makers are named by their own id, never as one of the four.
                       VendorCase{"HygonGenuine", "HygonGenuine CPU detected.", pfGraph, false, false},
                       VendorCase{"  Shanghai  ", "Shanghai CPU detected.", pfGraph, false, false},
-                      VendorCase{"", "Unknown CPU detected.", pfGraph, false, false}));
+                      VendorCase{"", "Unknown CPU detected.", pfGraph, false, false}),
+    [](const ::testing::TestParamInfo<VendorCase>& info) {
+      std::string name;
+      for (const char* c = info.param.vendor_id; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name.empty() ? std::string("Empty") : name;
+    });
 
 TEST_F(StartupTest, ViaWithTheRatioToolEnablesTheRatioControls) {
   ScopedCurrentFolder folder;
