@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "platform/text/format.h"
+
 namespace tarvo::os {
 
-// The date-time real of a calendar date and time of day (proleptic Gregorian
-// calendar, no time zone). `millisecond` is 0..999.
-double EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond);
+// The date-time real of a calendar date and time of day: the text services'
+// encoder, which the date and time texts decode again.
+using text::EncodeDateTime;
 
 // One day in milliseconds.
 inline constexpr double kMillisecondsPerDay = 86'400'000.0;
