@@ -163,6 +163,8 @@ class TfrmCPUSpeed : public gui::Form {
  private:
   void DefineForm();
   void CeilingTest(double mhz);
+  // Left axis 0 to the ceiling, a page of 60 samples, the bottom label step.
+  void ApplyCeiling(double bottom_increment);
   void ProcessMessages();
   // Writes one of the two data files through the save dialog; `count` is asked
   // for the number of rows once the dialog has closed.

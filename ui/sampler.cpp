@@ -34,11 +34,7 @@ std::int64_t TfrmCPUSpeed::EstimateMaxSpeed() {
 void TfrmCPUSpeed::InitChart() {
   if (FSeries == nullptr) FSeries = Series1;
   FSeries->Clear();
-  chart::Axis& left = chartClockSpeed.LeftAxis();
-  left.SetMaximum(FChartMaxMHz);
-  left.SetMinimum(0);
-  chartClockSpeed.Model().SetMaxPointsPerPage(60);
-  chartClockSpeed.BottomAxis().SetIncrement(10);
+  ApplyCeiling(10);
 }
 
 void TfrmCPUSpeed::UpdateSamplePeriod() {
@@ -90,12 +86,16 @@ void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
 void TfrmCPUSpeed::CeilingTest(double mhz) {
   if (mhz > FChartMaxMHz) {
     FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(mhz) * 1.1L));
-    chart::Axis& left = chartClockSpeed.LeftAxis();
-    left.SetMaximum(FChartMaxMHz);
-    left.SetMinimum(0);
-    chartClockSpeed.Model().SetMaxPointsPerPage(60);
-    chartClockSpeed.BottomAxis().SetIncrement(5);
+    ApplyCeiling(5);
   }
+}
+
+void TfrmCPUSpeed::ApplyCeiling(double bottom_increment) {
+  chart::Axis& left = chartClockSpeed.LeftAxis();
+  left.SetMaximum(FChartMaxMHz);
+  left.SetMinimum(0);
+  chartClockSpeed.Model().SetMaxPointsPerPage(60);
+  chartClockSpeed.BottomAxis().SetIncrement(bottom_increment);
 }
 
 void TfrmCPUSpeed::AdvanceSample() {

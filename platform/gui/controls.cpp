@@ -92,6 +92,28 @@ QColor ToQColor(Color color) {
                 static_cast<int>((color >> 16) & 0xFFu));
 }
 
+namespace {
+
+// A control's background colour, filled behind everything it draws.
+void PaintBackground(QWidget* widget, Color color) {
+  if (widget == nullptr) return;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, ToQColor(color));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+// A control's font and text colour.
+void ApplyFontTo(QWidget* widget, const Font& font) {
+  if (widget == nullptr) return;
+  widget->setFont(ToQFont(font.name, font.pixel_height));
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(font.color));
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
 // --- Control -------------------------------------------------------------------
 
 Control::Control(Container* parent, QWidget* widget) : parent_(parent), widget_(widget) {
@@ -241,14 +263,7 @@ void Label::SetAutoSize(bool auto_size) {
   FitText();
 }
 
-void Label::SetColor(Color background) {
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, ToQColor(background));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
+void Label::SetColor(Color background) { PaintBackground(Widget(), background); }
 
 void Label::SetFont(const Font& font) {
   font_ = font;
@@ -261,14 +276,7 @@ void Label::SetFontColor(Color color) {
   ApplyFont();
 }
 
-void Label::ApplyFont() {
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  widget->setFont(ToQFont(font_.name, font_.pixel_height));
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(font_.color));
-  widget->setPalette(palette);
-}
+void Label::ApplyFont() { ApplyFontTo(Widget(), font_); }
 
 void Label::FitText() {
   if (!auto_size_ || word_wrap_) return;
@@ -584,23 +592,9 @@ void Form::SetCaption(const std::string& caption) {
   if (QWidget* widget = Widget()) widget->setWindowTitle(ToQString(caption));
 }
 
-void Form::SetColor(Color color) {
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
+void Form::SetColor(Color color) { PaintBackground(Widget(), color); }
 
-void Form::SetFont(const Font& font) {
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  widget->setFont(ToQFont(font.name, font.pixel_height));
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(font.color));
-  widget->setPalette(palette);
-}
+void Form::SetFont(const Font& font) { ApplyFontTo(Widget(), font); }
 
 void Form::SetIcon(int width, int height, const std::uint32_t* argb) {
   QWidget* widget = Widget();

@@ -8,18 +8,6 @@ namespace {
 
 using OneShotTest = WindowTest;
 
-// Queue the readings of one one-shot measurement: counter, start, stop, counter.
-void QueueOneShot(WindowTest& test, FakeSource& source, std::int64_t cycles, std::int64_t perf_ticks,
-                  std::int64_t& cycles_now, std::int64_t& perf_now) {
-  (void)test;
-  source.cycles.push_back(cycles_now);
-  source.perf_counts.push_back(perf_now);
-  perf_now += perf_ticks;
-  cycles_now += cycles;
-  source.perf_counts.push_back(perf_now);
-  source.cycles.push_back(cycles_now);
-}
-
 TEST_F(OneShotTest, MeasuresOverTenSamplePeriodsAndReportsTimeTicksAndSpeed) {
   struct Case {
     int position;
@@ -32,7 +20,7 @@ TEST_F(OneShotTest, MeasuresOverTenSamplePeriodsAndReportsTimeTicksAndSpeed) {
     source.sleeps.clear();
     dialogs->messages.clear();
     // 12,345,678,901 cycles over 10.0000001 s (100,000,001 ticks at 10 MHz).
-    QueueOneShot(*this, source, 12'345'678'901, 100'000'001, cycles_now, perf_now);
+    QueueEnclosedInterval(12'345'678'901, 100'000'001);
     w.btnGetCPUSpeed.Click();
     EXPECT_EQ(source.sleeps, std::vector<std::uint32_t>{c.sleep_ms});
     ASSERT_EQ(dialogs->messages.size(), 1u);
@@ -47,7 +35,7 @@ TEST_F(OneShotTest, MeasureOnceRoundsHalvesToEvenAndEnclosesTheStopwatch) {
   TfrmCPUSpeed& w = Create();
   source.journal.clear();
   // 5 cycles over 2 s: 2.5 Hz rounds to 2.
-  QueueOneShot(*this, source, 5, 2 * kPerfFrequency, cycles_now, perf_now);
+  QueueEnclosedInterval(5, 2 * kPerfFrequency);
   std::int64_t ticks = 0;
   double seconds = 0;
   EXPECT_EQ(w.MeasureOnce(ticks, seconds), 2);
@@ -59,7 +47,7 @@ TEST_F(OneShotTest, MeasureOnceRoundsHalvesToEvenAndEnclosesTheStopwatch) {
 TEST_F(OneShotTest, LocaleSeparatorsAppearInEveryPiece) {
   text::SetFormatSettings(GermanSettings());
   TfrmCPUSpeed& w = Create();
-  QueueOneShot(*this, source, 12'345'678'901, 100'000'005, cycles_now, perf_now);
+  QueueEnclosedInterval(12'345'678'901, 100'000'005);
   w.btnGetCPUSpeed.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(dialogs->messages[0],
@@ -71,7 +59,7 @@ TEST_F(OneShotTest, ClearsRealtimeOnceAndRunsItsHandlerOnlyIfItWasSet) {
   QueuePrimingTick();
   Tick();
   ASSERT_NE(w.FLastTsc, 0);
-  QueueOneShot(*this, source, 1'000'000'000, kPerfFrequency, cycles_now, perf_now);
+  QueueEnclosedInterval(1'000'000'000, kPerfFrequency);
   w.btnGetCPUSpeed.Click();
   EXPECT_FALSE(w.ckbxAuto.Checked());
   EXPECT_FALSE(w.tmrSpeedUpdate.Enabled());
@@ -80,7 +68,7 @@ TEST_F(OneShotTest, ClearsRealtimeOnceAndRunsItsHandlerOnlyIfItWasSet) {
 
   // Already clear: no click event, so the sampler state is left alone.
   w.FLastTsc = 42;
-  QueueOneShot(*this, source, 1'000'000'000, kPerfFrequency, cycles_now, perf_now);
+  QueueEnclosedInterval(1'000'000'000, kPerfFrequency);
   w.btnGetCPUSpeed.Click();
   EXPECT_EQ(w.FLastTsc, 42);
   EXPECT_FALSE(w.tmrSpeedUpdate.Enabled());

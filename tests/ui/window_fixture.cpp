@@ -62,11 +62,14 @@ TfrmCPUSpeed& WindowTest::Create(std::vector<std::string> arguments, double esti
 }
 
 void WindowTest::QueueEstimate(double mhz, double seconds) {
-  const auto span = static_cast<std::int64_t>(std::llround(seconds * kPerfFrequency));
-  const auto cycles = static_cast<std::int64_t>(std::llround(mhz * 1e6 * seconds));
+  QueueEnclosedInterval(static_cast<std::int64_t>(std::llround(mhz * 1e6 * seconds)),
+                        static_cast<std::int64_t>(std::llround(seconds * kPerfFrequency)));
+}
+
+void WindowTest::QueueEnclosedInterval(std::int64_t cycles, std::int64_t perf_ticks) {
   source.cycles.push_back(cycles_now);
   source.perf_counts.push_back(perf_now);
-  perf_now += span;
+  perf_now += perf_ticks;
   cycles_now += cycles;
   source.perf_counts.push_back(perf_now);
   source.cycles.push_back(cycles_now);

@@ -44,6 +44,10 @@ class WindowTest : public ::testing::Test {
   void QueuePrimingTick();
   // Queue a reading pair for the start-up estimate.
   void QueueEstimate(double mhz, double seconds = 1.0);
+  // Queue the readings of an interval whose counter readings enclose the
+  // stopwatch's (counter, start, stop, counter), as the start-up estimate and
+  // the one-shot measurement take them.
+  void QueueEnclosedInterval(std::int64_t cycles, std::int64_t perf_ticks);
   // Queue the readings of one calibration of 100 ms that measures exactly
   // `mhz` MHz: the first counter reading, the reference start, the wall clock
   // at the start and 101.5 ms later (one pass of the spin), the reference stop
