@@ -557,10 +557,17 @@ void Transaction(const std::string& folder, RootKey root, const std::function<bo
   if (change(store)) Replace(folder, file, Serialize(store, RootKeyName(root)));
 }
 
-// A key path without empty parts.
+// The store file has no way to spell a line break or a NUL in a value name or
+// a key path: writing one would leave a file that no longer parses.
+bool FitsOnALine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// A key path without empty parts that fits on a line.
 bool ValidPath(std::string_view path) {
   if (path.empty()) return true;
-  return path.front() != '\\' && path.back() != '\\' && path.find("\\\\") == std::string_view::npos;
+  return path.front() != '\\' && path.back() != '\\' && path.find("\\\\") == std::string_view::npos &&
+         FitsOnALine(path);
 }
 
 }  // namespace
@@ -689,6 +696,7 @@ void Registry::Write(const std::string& name, const RegistryValue& value) {
   const std::string failed = "Failed to set data for '" + name + "'";
   if (!open_) throw ERegistryException(failed + ": no key is open");
   if (read_only_) throw ERegistryException(failed + ": the key is open for reading only");
+  if (!FitsOnALine(name)) throw ERegistryException(failed + ": the name holds a line break or a NUL");
   try {
     Transaction(folder_, root_, [&](Store& store) {
       Section* section = store.Find(path_);

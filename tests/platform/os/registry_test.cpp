@@ -221,6 +221,46 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheKeyAndEverythingBelowIt) {
   EXPECT_THROW(registry_.WriteInteger("~Mhz", 2), ERegistryException);
 }
 
+// Line breaks and NULs have no spelling in the store file: a name or key path
+// holding one is refused and the file is left exactly as it was, so that the
+// store stays readable and later writes still work.
+TEST_F(RegistryTest, NamesAndKeyPathsWithLineBreaksOrNulsAreRefused) {
+  const std::vector<std::string> bad_parts = {"bad\nname", "bad\rname", "bad\r\nname",
+                                              std::string("bad\0name", 8), "trailing\n"};
+  Registry& writer = Open();
+  writer.WriteString("Before", "kept");
+  const std::string before = StoreText();
+  for (const auto& bad : bad_parts) {
+    SCOPED_TRACE(::testing::PrintToString(bad));
+    EXPECT_THROW(writer.WriteString(bad, "x"), ERegistryException);
+    EXPECT_THROW(writer.WriteInteger(bad, 1), ERegistryException);
+    EXPECT_THROW(writer.WriteBinary(bad, {1, 2}), ERegistryException);
+    EXPECT_THROW(writer.WriteValue(bad, Bytes(REG_QWORD, "12345678")), ERegistryException);
+
+    Registry keys;
+    keys.SetRootKey(RootKey::LocalMachine);
+    EXPECT_FALSE(keys.OpenKey("SOFTWARE\\" + bad, true));
+    EXPECT_FALSE(keys.OpenKey(bad + "\\Sub", true));
+    EXPECT_FALSE(keys.OpenKeyReadOnly("SOFTWARE\\" + bad));
+    EXPECT_THROW(keys.DeleteKey("HARDWARE\\" + bad), ERegistryException);
+    // Relative to an open key as well.
+    ASSERT_TRUE(keys.OpenKey("HARDWARE", true));
+    EXPECT_FALSE(keys.OpenKey(bad, true));
+    EXPECT_EQ(StoreText(), before);
+  }
+
+  // The store is still sound: a fresh instance writes and reads it.
+  Registry after;
+  after.SetRootKey(RootKey::LocalMachine);
+  ASSERT_TRUE(after.OpenKey(kCpuKey, false));
+  after.WriteInteger("~Mhz", 1333);
+  ASSERT_TRUE(after.OpenKey("\\SOFTWARE\\Tarvo", true));
+  EXPECT_EQ(after.ReadString("Missing"), "");
+  ASSERT_TRUE(after.OpenKeyReadOnly("\\" + std::string(kCpuKey)));
+  EXPECT_EQ(after.ReadString("Before"), "kept");
+  EXPECT_EQ(after.ReadValue("~Mhz"), Bytes(REG_DWORD, std::string("\x35\x05\0\0", 4)));
+}
+
 // ---------------------------------------------------------------------------
 // The operating-system key
 
