@@ -502,7 +502,7 @@ void WriteAll(int fd, const std::string& content, const std::string& file) {
 // Replaces the file with `content`: temporary file, flush to disk, rename.
 void Replace(const std::string& folder, const std::string& file, const std::string& content) {
   std::string temp_name = file + ".XXXXXX";
-  const int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+  int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
   if (fd < 0) throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
   try {
     struct stat old_info {};
@@ -511,12 +511,15 @@ void Replace(const std::string& folder, const std::string& file, const std::stri
     WriteAll(fd, content, file);
     if (::fsync(fd) != 0)
       throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
-    if (::close(fd) != 0) {
-      ::unlink(temp_name.c_str());
-      throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
-    }
+    // close() releases the descriptor even when it reports an error: it is
+    // never closed a second time, as its number may already be another's.
+    const int closed = ::close(fd);
+    const int error = errno;
+    fd = -1;
+    if (closed != 0)
+      throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(error));
   } catch (...) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     ::unlink(temp_name.c_str());
     throw;
   }
