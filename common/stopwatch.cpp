@@ -52,8 +52,22 @@ void TStopWatch::SetCalibrationTime(std::int32_t ms) { FCalibrationMs = ms; }
 
 void TStopWatch::SetMode(TStopWatchMode mode) {
   if (!FHiResAvailable && mode == smPerfCounter) throw EHiResNotAvailable();
+  // Calibration reads no mode, so it runs before the mode is stored: one that
+  // fails leaves the previous mode in force, and no run that Stop could take
+  // for a started one (its reference readings sit in the start and stop counts).
+  if (mode == smTimeStampCounter && !FCalibrated) {
+    try {
+      Calibrate();
+    } catch (...) {
+      ResetMeasurement();
+      throw;
+    }
+  }
   FMode = mode;
-  if (FMode == smTimeStampCounter && !FCalibrated) Calibrate();
+  ResetMeasurement();
+}
+
+void TStopWatch::ResetMeasurement() {
   FStartCount = -1;
   FStopCount = -1;
   FElapsed = -1.0L;

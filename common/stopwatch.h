@@ -59,6 +59,7 @@ class TStopWatch {
 
  private:
   std::int64_t Read(TStopWatchMode mode);
+  void ResetMeasurement();
 
   os::HardwareSource& source_;
   BusyWork busy_;

@@ -418,6 +418,12 @@ TEST_F(StopWatchTest, FailedFirstCalibrationLeavesTheStopWatchUncalibrated) {
   EXPECT_FALSE(watch.FCalibrated);
   EXPECT_EQ(watch.FTscFrequency, -1.0L);
   ExpectPrioritiesRestored();
+  // The previous mode stays, with no run in progress: Stop has nothing to measure.
+  EXPECT_EQ(watch.FMode, smPerfCounter);
+  EXPECT_EQ(watch.FStartCount, -1);
+  EXPECT_EQ(watch.FStopCount, -1);
+  EXPECT_EQ(watch.FElapsed, -1.0L);
+  EXPECT_EQ(watch.Stop(), -1.0L);
 }
 
 TEST_F(StopWatchTest, SuccessfulCalibrationRestoresPriorities) {
