@@ -62,6 +62,8 @@ TCpuVendor TfrmCPUSpeed::DetectCpuVendor() {
 }
 
 std::int32_t TfrmCPUSpeed::ReadTransmetaMHz() {
+  // Missing only when start-up stopped at the missing performance counter.
+  if (!FTransmetaData) throw EHiResNotAvailable();
   FTransmetaData->Query();
   return FTransmetaData->FCurrentMHz;
 }

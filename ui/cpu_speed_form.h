@@ -166,10 +166,10 @@ class TfrmCPUSpeed : public gui::Form {
   // Left axis 0 to the ceiling, a page of 60 samples, the bottom label step.
   void ApplyCeiling(double bottom_increment);
   void ProcessMessages();
-  // Writes one of the two data files through the save dialog; `count` is asked
-  // for the number of rows once the dialog has closed.
+  // Writes one of the two data files through the save dialog; the date line's
+  // tail and the number of rows are asked for once the dialog has closed.
   void SaveData(const std::string& default_name, const std::string& title_line,
-                const std::string& date_line_tail, const std::function<std::size_t()>& count,
+                const std::function<std::string()>& date_line_tail, const std::function<std::size_t()>& count,
                 const std::function<std::string(std::size_t)>& row);
 
   WindowServices services_;

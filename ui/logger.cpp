@@ -26,9 +26,12 @@ void TfrmCPUSpeed::StartLogging() {
   const std::string period_text = cboLogPeriod.Text();
   const long double seconds = text::StrToFloat(period_text);
   const long double ms = seconds * 1000.0L;
-  if (!(ms >= 0.5L) || ms >= static_cast<long double>(std::numeric_limits<std::uint32_t>::max())) {
+  constexpr auto kMaxInterval = std::numeric_limits<std::uint32_t>::max();
+  // The timer's interval is a whole number of milliseconds from 1 up.
+  if (!(ms >= 0.0L && ms < static_cast<long double>(kMaxInterval)) || text::RoundHalfEven(ms) < 1) {
     throw Exception("The update period '" + period_text +
-                    "' cannot be used: it must be at least 0.001 and less than 4294967 seconds.");
+                    "' cannot be used: it must round to at least 1 ms (0.001 s) and be less than 4294967 "
+                    "seconds.");
   }
   if (!FLogWatch) throw EHiResNotAvailable();
 
@@ -85,7 +88,8 @@ void TfrmCPUSpeed::btnSaveClick() { SaveGraphData(); }
 
 void TfrmCPUSpeed::SaveLogData() {
   SaveData(
-      "DezAdovuZeduv_LOG.txt", "Cpu Speed Log File", ", Update Interval: " + cboLogPeriod.Text() + " seconds",
+      "DezAdovuZeduv_LOG.txt", "Cpu Speed Log File",
+      [this] { return ", Update Interval: " + cboLogPeriod.Text() + " seconds"; },
       [this] { return static_cast<std::size_t>(FLogIndex + 1); },
       [this](std::size_t i) {
         return text::Format("%6.0n\t   %11d", {static_cast<long double>(i), FLog[i]});
@@ -96,7 +100,8 @@ void TfrmCPUSpeed::SaveGraphData() {
   // The rows are counted when the dialog has closed: the sampler may have
   // added points meanwhile.
   SaveData(
-      "DezAdovuZeduv_OUT.txt", "Cpu Speed Output File", "", [this] { return FSeries ? FSeries->Count() : 0; },
+      "DezAdovuZeduv_OUT.txt", "Cpu Speed Output File", [] { return std::string(); },
+      [this] { return FSeries ? FSeries->Count() : 0; },
       [this](std::size_t i) {
         return text::Format("%6.0n\t   %11n",
                             {static_cast<long double>(i), static_cast<long double>(FSeries->YValue(i))});
@@ -104,7 +109,8 @@ void TfrmCPUSpeed::SaveGraphData() {
 }
 
 void TfrmCPUSpeed::SaveData(const std::string& default_name, const std::string& title_line,
-                            const std::string& date_line_tail, const std::function<std::size_t()>& count,
+                            const std::function<std::string()>& date_line_tail,
+                            const std::function<std::size_t()>& count,
                             const std::function<std::string(std::size_t)>& row) {
   SaveDialog1.SetFilter("*.txt");
   SaveDialog1.SetFileName(default_name);
@@ -119,7 +125,7 @@ void TfrmCPUSpeed::SaveData(const std::string& default_name, const std::string& 
   file.WriteLine();
   const double date = source_.Now();
   const double time = source_.Now();
-  file.WriteLine("Date: " + text::DateToStr(date) + ", Time: " + text::TimeToStr(time) + date_line_tail);
+  file.WriteLine("Date: " + text::DateToStr(date) + ", Time: " + text::TimeToStr(time) + date_line_tail());
   file.WriteLine();
   file.WriteLine("Sample    Clock speed (MHz)");
   file.WriteLine("========  =================");

@@ -1,6 +1,8 @@
 // The real-time sampler and its chart: the start-up estimate, the timed and
 // Transmeta ticks, the 60-sample pages and the rising ceiling.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
@@ -10,13 +12,26 @@ namespace tarvo {
 using text::FormatNumber;
 using text::RoundHalfEven;
 
+namespace {
+
+// The chart's ceiling for a speed in MHz: 10 % above it, in whole MHz. A
+// sample from a zero-length interval (infinite) must not wrap the ceiling
+// round to a negative number, so the result is held within 32 bits.
+std::int32_t CeilingFor(long double mhz) {
+  const std::int64_t ceiling = RoundHalfEven(mhz * 1.1L);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ceiling, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
 std::int64_t TfrmCPUSpeed::EstimateMaxSpeed() {
   if (FIsTransmeta) {
     SetProgramPriority(2);
     services_.busy(38);
     const std::int32_t mhz = ReadTransmetaMHz();
     SetProgramPriority(0);
-    FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(mhz) * 1.1L));
+    FChartMaxMHz = CeilingFor(mhz);
     return static_cast<std::int64_t>(mhz) * 1'000'000;
   }
   services_.busy(38);
@@ -27,7 +42,7 @@ std::int64_t TfrmCPUSpeed::EstimateMaxSpeed() {
   const double s = static_cast<double>(FSpeedWatch->Stop());
   const std::int64_t c1 = source_.ReadCycles();
   const std::int64_t hz = RoundHalfEven(static_cast<long double>(c1 - c0) / static_cast<long double>(s));
-  FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(hz) / 1'000'000.0L * 1.1L));
+  FChartMaxMHz = CeilingFor(static_cast<long double>(hz) / 1'000'000.0L);
   return hz;
 }
 
@@ -50,6 +65,13 @@ void TfrmCPUSpeed::tbTimeChange() { UpdateSamplePeriod(); }
 void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
   if (!ckbxAuto.Checked()) return;
 
+  if (!FSpeedWatch || !FSpeedWatch->FHiResAvailable || (FIsTransmeta && !FTransmetaData)) {
+    // Start-up failed for want of the performance counter: nothing can be
+    // measured. Say so once and stop the timer.
+    tmrSpeedUpdate.SetEnabled(false);
+    throw EHiResNotAvailable();
+  }
+
   if (FIsTransmeta) {
     const double value = ReadTransmetaMHz();
     FSeries->Add(value);
@@ -57,12 +79,6 @@ void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
     AdvanceSample();
     CeilingTest(value);
     return;
-  }
-
-  if (!FSpeedWatch->FHiResAvailable) {
-    // Start-up failed for want of the performance counter: nothing can be timed.
-    tmrSpeedUpdate.SetEnabled(false);
-    throw EHiResNotAvailable();
   }
 
   if (FLastTsc == 0) {
@@ -85,7 +101,7 @@ void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
 
 void TfrmCPUSpeed::CeilingTest(double mhz) {
   if (mhz > FChartMaxMHz) {
-    FChartMaxMHz = static_cast<std::int32_t>(RoundHalfEven(static_cast<long double>(mhz) * 1.1L));
+    FChartMaxMHz = CeilingFor(mhz);
     ApplyCeiling(5);
   }
 }

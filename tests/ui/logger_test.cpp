@@ -97,6 +97,10 @@ TEST_F(LoggerTest, StartAndStopSwitchTheControls) {
   StartLogging("0.0125");  // stops
   StartLogging("0.0125");  // 12.5 ms: halves to even
   EXPECT_EQ(w.TimerLog.Interval(), 12u);
+  StartLogging("0.0006");  // stops
+  StartLogging("0.0006");  // the shortest period: rounds to 1 ms
+  EXPECT_TRUE(w.TimerLog.Enabled());
+  EXPECT_EQ(w.TimerLog.Interval(), 1u);
 }
 
 TEST_F(LoggerTest, FirstTickOnlyReadsThenEachTickStoresRoundedMHz) {
@@ -311,7 +315,7 @@ TEST_P(BadPeriodTest, KeepsThePreviousLogAndLeavesTheLoggerStopped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, BadPeriodTest,
-                         ::testing::Values("abc", "", "1.5.", "0", "0.0004", "-1", "5000000"));
+                         ::testing::Values("abc", "", "1.5.", "0", "0.0004", "0.0005", "-1", "5000000"));
 
 TEST_F(LoggerTest, FullLogStopsTheLoggerAndSaysSo) {
   TfrmCPUSpeed& w = Create();

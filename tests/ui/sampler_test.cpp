@@ -129,6 +129,24 @@ TEST_F(SamplerTest, CeilingTestUsesTheUnroundedSample) {
   EXPECT_EQ(w.FChartMaxMHz, 726);  // round(660.4 x 1.1) = round(726.44)
 }
 
+TEST_F(SamplerTest, SampleOverAZeroLengthIntervalDoesNotWrapTheCeiling) {
+  TfrmCPUSpeed& w = Create({}, 600.0);
+  QueuePrimingTick();
+  Tick();
+  // 600 million cycles while the stopwatch measured no time at all.
+  source.perf_counts.push_back(perf_now);
+  cycles_now += 600'000'000;
+  source.cycles.push_back(cycles_now);
+  source.cycles.push_back(cycles_now);
+  source.perf_counts.push_back(perf_now);
+  Tick();
+  EXPECT_GT(w.FChartMaxMHz, 660);
+  QueueTimedTick(700e6L);
+  Tick();
+  EXPECT_GT(w.FChartMaxMHz, 770);  // not raised again to 770 from a wrapped value
+  EXPECT_EQ(w.chartClockSpeed.BottomAxis().Increment(), 5);
+}
+
 TEST_F(SamplerTest, TrackBarSetsPeriodLabelAndAxisTitle) {
   struct Case {
     int position;

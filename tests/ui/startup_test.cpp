@@ -260,6 +260,23 @@ TEST_F(StartupTest, FeaturesAfterAFailedStartUpReportInsteadOfCrashing) {
   EXPECT_EQ(dialogs->messages, (std::vector<std::string>(2, "High resolution timer is not available")));
 }
 
+TEST_F(StartupTest, TransmetaFeaturesAfterAFailedStartUpReportInsteadOfCrashing) {
+  source.has_perf_counter = false;
+  source.SetVendor("GenuineTMx86");
+  source.cpuid[0x80860007] = os::CpuidResult{600, 1200, 100, 50};
+  TfrmCPUSpeed& w = Create({}, 0.0);
+  ASSERT_TRUE(w.FIsTransmeta);
+  ASSERT_EQ(w.FTransmetaData, nullptr);  // start-up stopped before creating it
+  dialogs->messages.clear();
+  w.ckbxAuto.SetChecked(false);
+  w.ckbxAuto.SetChecked(true);
+  w.tmrSpeedUpdate.Fire();
+  EXPECT_FALSE(w.tmrSpeedUpdate.Enabled());
+  EXPECT_EQ(w.Series1->Count(), 0u);
+  w.btnGetCPUSpeed.Click();
+  EXPECT_EQ(dialogs->messages, (std::vector<std::string>(2, "High resolution timer is not available")));
+}
+
 TEST_F(StartupTest, TransmetaEstimateReadsTheProcessorAtRealtimePriority) {
   source.SetVendor("GenuineTMx86");
   source.cpuid[0x80860007] = os::CpuidResult{600, 1200, 100, 50};
