@@ -66,6 +66,11 @@ std::uint32_t WindowsErrorFromErrno(int error_number);
 // input, output and error. Then waits for it to end, without a time limit;
 // its exit status is not examined.
 //
+// The program runs at normal priority (the ordinary policy and the nice value
+// this program started with), not at the calling thread's. Standard input is
+// /dev/null when ours is a terminal, and SIGTTOU is ignored, so that the
+// terminal does not stop it; a program that stops all the same is continued.
+//
 // `show_window` (a Windows SW_ value, which has no counterpart here) is passed
 // to the program in the environment variable TARVO_SHOW_WINDOW as a decimal
 // number, so that a tool written for this program can honour it; it has no

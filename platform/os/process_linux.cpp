@@ -1,6 +1,8 @@
 // Process start-up on Linux: fork, execv, waitpid; no shell anywhere.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +23,15 @@ namespace tarvo::os {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The nice value this program started with: started programs get it back,
+// whatever the calling thread has moved to since.
+int NiceAtStart() {
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  return errno == 0 ? nice : 0;
+}
+const int kNiceAtStart = NiceAtStart();
 
 // The folder of the running program, from /proc/self/exe; empty if unknown.
 std::string OwnFolder() {
@@ -63,8 +74,14 @@ void CloseInheritedDescriptorsOnExec() {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* path, char* const* argv, char* const* envp, int report_fd) {
+// `null_input` (or -1) replaces standard input.
+[[noreturn]] void ExecChild(const char* path, char* const* argv, char* const* envp, int report_fd,
+                            int null_input) {
   ::setpgid(0, 0);
+  // In a group of its own the program is a background job of our terminal:
+  // reading it would stop the program, so it reads /dev/null instead, and
+  // writing to it is let through even with "tostop" set.
+  if (null_input >= 0) ::dup2(null_input, STDIN_FILENO);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -72,6 +89,14 @@ void CloseInheritedDescriptorsOnExec() {
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   ::sigaction(SIGPIPE, &default_action, nullptr);
+  struct sigaction ignore_action {};
+  ignore_action.sa_handler = SIG_IGN;
+  sigemptyset(&ignore_action.sa_mask);
+  ::sigaction(SIGTTOU, &ignore_action, nullptr);
+  // Normal priority, not the calling thread's; failures leave it as it is.
+  struct sched_param ordinary {};
+  ::sched_setscheduler(0, SCHED_OTHER, &ordinary);
+  ::setpriority(PRIO_PROCESS, 0, kNiceAtStart);
   CloseInheritedDescriptorsOnExec();
   ::execve(path, argv, envp);
   const int error = errno;
@@ -80,9 +105,17 @@ void CloseInheritedDescriptorsOnExec() {
   ::_exit(127);
 }
 
+// Waits for the child to end; a child that is stopped is continued, so that
+// it cannot keep the caller waiting for ever.
 void WaitForChild(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (true) {
+    if (::waitpid(pid, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!WIFSTOPPED(status)) return;
+    ::kill(pid, SIGCONT);
   }
 }
 
@@ -232,19 +265,24 @@ std::uint32_t StartProgramAndWait(const std::string& command_line, std::uint16_t
   // closes the write end (close-on-exec), and the parent reads end of file.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return WindowsErrorFromErrno(errno);
+  // Standard input for the child when ours is a terminal (-1 otherwise, or
+  // when /dev/null cannot be opened).
+  const int null_input = ::isatty(STDIN_FILENO) == 1 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
 
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int error = errno;
     ::close(report[0]);
     ::close(report[1]);
+    if (null_input >= 0) ::close(null_input);
     return WindowsErrorFromErrno(error);
   }
-  if (pid == 0) ExecChild(path.c_str(), argv.data(), envp.data(), report[1]);
+  if (pid == 0) ExecChild(path.c_str(), argv.data(), envp.data(), report[1], null_input);
 
   // Also set the group from this side, so that it holds before we go on.
   ::setpgid(pid, pid);
   ::close(report[1]);
+  if (null_input >= 0) ::close(null_input);
   int child_error = 0;
   ssize_t got = 0;
   do {

@@ -2,8 +2,13 @@
 // stores for tests, each restored when the helper goes out of scope.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +133,39 @@ inline void WriteBytes(const std::string& path, const std::string& content, mode
 inline bool Exists(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::exists(path, ignored);
+}
+
+// Runs `body` in a child process and returns its wait status (its exit code is
+// what `body` returns). The child is killed by SIGALRM after `seconds`, so that
+// a body that hangs fails the test instead of hanging it.
+inline int RunInChildProcess(const std::function<int()>& body, unsigned seconds = 20) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::alarm(seconds);
+    int code = 1;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  return status;
+}
+
+// A wait status in words, for failure messages.
+inline std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status)) +
+           (WTERMSIG(status) == SIGALRM ? " (timed out)" : "");
+  }
+  return "status " + std::to_string(status);
 }
 
 // The values of the operating-system key, written to the open store.

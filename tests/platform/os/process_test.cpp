@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +19,9 @@
 namespace tarvo::os {
 namespace {
 
+using testing::DescribeStatus;
 using testing::ReadBytes;
+using testing::RunInChildProcess;
 using testing::ScopedCurrentFolder;
 using testing::ScopedEnv;
 using testing::TempFolder;
@@ -161,6 +167,85 @@ TEST_F(StartProgramTest, TheProgramRunsInAGroupOfItsOwnWithTheShowValueAndNoStra
   EXPECT_NE(group, std::to_string(::getpgrp()));
   EXPECT_EQ(ReadBytes(folder_ / "show.txt"), "2\n");
   EXPECT_EQ(ReadBytes(folder_ / "fd.txt"), "closed\n");
+}
+
+// Each of these runs in a child process that is killed after a while, so a
+// start that never returns fails the test instead of hanging it.
+
+TEST_F(StartProgramTest, AProgramThatIsStoppedIsContinuedAndWaitedFor) {
+  Script("tool.exe", "kill -STOP $$\necho done > finished.txt\n");
+  const int status = RunInChildProcess([] { return static_cast<int>(StartProgramAndWait("tool.exe", 1)); });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+  EXPECT_EQ(ReadBytes(folder_ / "finished.txt"), "done\n");
+}
+
+// The program runs in a process group of its own, which the kernel stops
+// when it reads its controlling terminal, or writes to it with "tostop" set.
+TEST_F(StartProgramTest, ATerminalOnStandardInputAndOutputDoesNotStopTheProgram) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  char slave_name[256] = {};
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  ASSERT_EQ(::ptsname_r(master, slave_name, sizeof slave_name), 0);
+  Script("tool.exe",
+         "if [ -t 0 ]; then echo terminal; else echo other; fi > stdin.txt\n"
+         "if read line; then echo \"read $line\"; else echo eof; fi >> stdin.txt\n"
+         "echo hello\n"
+         "echo done > finished.txt\n");
+
+  // A session of its own whose controlling terminal is the pseudo-terminal,
+  // on standard input and output, with "tostop" on.
+  const int status = RunInChildProcess([&] {
+    ::close(master);
+    if (::setsid() < 0) return 90;
+    const int slave = ::open(slave_name, O_RDWR);
+    if (slave < 0) return 91;
+    termios modes{};
+    if (::tcgetattr(slave, &modes) != 0) return 92;
+    modes.c_lflag |= TOSTOP;
+    if (::tcsetattr(slave, TCSANOW, &modes) != 0) return 93;
+    if (::dup2(slave, STDIN_FILENO) < 0 || ::dup2(slave, STDOUT_FILENO) < 0) return 94;
+    return static_cast<int>(StartProgramAndWait("tool.exe", 1));
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeStatus(status);
+  EXPECT_EQ(ReadBytes(folder_ / "stdin.txt"), "other\neof\n");
+  EXPECT_EQ(ReadBytes(folder_ / "finished.txt"), "done\n");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    // What the program wrote reached the terminal.
+    ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+    char output[64] = {};
+    const ssize_t got = ::read(master, output, sizeof output - 1);
+    EXPECT_EQ(std::string(output, got > 0 ? static_cast<std::size_t>(got) : 0), "hello\r\n");
+  }
+  ::close(master);
+}
+
+// The program runs at the priority the caller started with, whatever the
+// calling thread has moved to since.
+TEST_F(StartProgramTest, TheProgramRunsAtTheStartingPriorityAndTheOrdinaryPolicy) {
+  errno = 0;
+  const int base_nice = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  if (base_nice > 14) GTEST_SKIP() << "started with nice " << base_nice << ": no room to raise it";
+  Script("tool.exe", "set -- $(cat /proc/$$/stat)\necho \"${19} ${41}\" > priority.txt\n");
+
+  constexpr int kCannotLower = 77;
+  const int status = RunInChildProcess([&] {
+    // Raising the nice value and choosing the batch policy are always allowed.
+    if (::setpriority(PRIO_PROCESS, 0, base_nice + 5) != 0) return 90;
+    sched_param param{};
+    if (::sched_setscheduler(0, SCHED_BATCH, &param) != 0) return 91;
+    if (StartProgramAndWait("tool.exe", 1) != 0) return 92;
+    // Going back needs the right to lower a nice value, which the program
+    // needed too.
+    return ::setpriority(PRIO_PROCESS, 0, base_nice) == 0 ? 0 : kCannotLower;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << DescribeStatus(status);
+  if (WEXITSTATUS(status) == kCannotLower) GTEST_SKIP() << "may not lower a nice value here";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << DescribeStatus(status);
+  EXPECT_EQ(ReadBytes(folder_ / "priority.txt"),
+            std::to_string(base_nice) + " " + std::to_string(SCHED_OTHER) + "\n");
 }
 
 TEST_F(StartProgramTest, FailuresGiveTheWindowsErrorNumbers) {
