@@ -10,6 +10,7 @@
 #include "platform/os/registry.h"
 #include "platform/text/format.h"
 #include "tests/fakes/fake_source.h"
+#include "tests/fakes/locale_settings.h"
 #include "tests/platform/os/os_test_support.h"
 
 namespace tarvo {
@@ -22,14 +23,7 @@ using testing::ScopedRegistryStore;
 using testing::TempFolder;
 using testing::WriteBytes;
 
-text::FormatSettings DaySettings() {
-  text::FormatSettings fs;
-  fs.ThousandSeparator = ',';
-  fs.DecimalSeparator = '.';
-  fs.ShortDateFormat = "dd/MM/yyyy";
-  fs.LongTimeFormat = "HH:nn:ss";
-  return fs;
-}
+text::FormatSettings DaySettings() { return testing::EnglishSettings(); }
 
 // A current folder, a registry store with a known operating-system key, fixed
 // format settings and a scripted clock.

@@ -13,24 +13,6 @@ gui::Application& TestApplication() {
   return application;
 }
 
-text::FormatSettings EnglishSettings() {
-  text::FormatSettings fs;
-  fs.ThousandSeparator = ',';
-  fs.DecimalSeparator = '.';
-  fs.ShortDateFormat = "dd/MM/yyyy";
-  fs.LongTimeFormat = "HH:nn:ss";
-  return fs;
-}
-
-text::FormatSettings GermanSettings() {
-  text::FormatSettings fs;
-  fs.ThousandSeparator = '.';
-  fs.DecimalSeparator = ',';
-  fs.ShortDateFormat = "dd.MM.yyyy";
-  fs.LongTimeFormat = "HH:nn:ss";
-  return fs;
-}
-
 void WindowTest::SetUp() {
   TestApplication();
   text::SetFormatSettings(EnglishSettings());

@@ -13,17 +13,13 @@
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
 #include "tests/fakes/fake_source.h"
+#include "tests/fakes/locale_settings.h"
 #include "ui/cpu_speed_form.h"
 
 namespace tarvo::testing {
 
 // One toolkit application for the whole test program.
 gui::Application& TestApplication();
-
-// Comma thousands, point decimals, day/month/year dates, 24-hour times.
-text::FormatSettings EnglishSettings();
-// Point thousands, comma decimals.
-text::FormatSettings GermanSettings();
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -7,28 +7,12 @@
 
 #include "platform/text/exception.h"
 #include "platform/text/format.h"
+#include "tests/fakes/locale_settings.h"
 
 namespace tarvo::text::testing {
 
-// Comma thousands, point decimals, as an English-speaking user has them.
-inline FormatSettings EnglishSettings() {
-  FormatSettings fs;
-  fs.ThousandSeparator = ',';
-  fs.DecimalSeparator = '.';
-  fs.ShortDateFormat = "dd/MM/yyyy";
-  fs.LongTimeFormat = "HH:nn:ss";
-  return fs;
-}
-
-// Point thousands, comma decimals, as a German-speaking user has them.
-inline FormatSettings GermanSettings() {
-  FormatSettings fs;
-  fs.ThousandSeparator = '.';
-  fs.DecimalSeparator = ',';
-  fs.ShortDateFormat = "dd.MM.yyyy";
-  fs.LongTimeFormat = "HH:nn:ss";
-  return fs;
-}
+using tarvo::testing::EnglishSettings;
+using tarvo::testing::GermanSettings;
 
 // What the program runs with under the "C" locale.
 inline FormatSettings CLocaleSettings() {
