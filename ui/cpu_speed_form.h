@@ -165,6 +165,8 @@ class TfrmCPUSpeed : public gui::Form {
   void CeilingTest(double mhz);
   // Left axis 0 to the ceiling, a page of 60 samples, the bottom label step.
   void ApplyCeiling(double bottom_increment);
+  // What "<" and ">" do: the first page on an automatic axis, else a scroll.
+  void ScrollBottomAxis(double offset, bool check_limits);
   void ProcessMessages();
   // Writes one of the two data files through the save dialog; the date line's
   // tail and the number of rows are asked for once the dialog has closed.

@@ -129,23 +129,18 @@ void TfrmCPUSpeed::ckbxAutoClick() {
   tmrSpeedUpdate.SetEnabled(ckbxAuto.Checked());
 }
 
-void TfrmCPUSpeed::btnScrollLeftClick() {
-  chart::Axis& bottom = chartClockSpeed.BottomAxis();
-  if (bottom.Automatic()) {
-    bottom.SetAutomatic(false);
-    bottom.SetMinMax(0, 60);
-  } else {
-    bottom.Scroll(-30, true);
-  }
-}
+void TfrmCPUSpeed::btnScrollLeftClick() { ScrollBottomAxis(-30, true); }
 
-void TfrmCPUSpeed::btnScrollRightClick() {
+void TfrmCPUSpeed::btnScrollRightClick() { ScrollBottomAxis(30, false); }
+
+void TfrmCPUSpeed::ScrollBottomAxis(double offset, bool check_limits) {
   chart::Axis& bottom = chartClockSpeed.BottomAxis();
   if (bottom.Automatic()) {
+    // An automatic axis (after an unzoom) first goes back to the first page.
     bottom.SetAutomatic(false);
     bottom.SetMinMax(0, 60);
   } else {
-    bottom.Scroll(30, false);
+    bottom.Scroll(offset, check_limits);
   }
 }
 
