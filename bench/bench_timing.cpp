@@ -1,6 +1,7 @@
-// Costs of the timing primitives: ReadTSC against a bare RDTSC (it must be one
-// counter read and nothing else), a stopwatch Start+Stop on the machine itself,
-// and the busy-work at the arguments the program uses, with its call count.
+// Costs of the timing primitives: a cycle reading as the program takes it
+// (through the machine binding, os::HardwareSource::ReadCycles, a virtual call)
+// and ReadTSC, each against a bare RDTSC; a stopwatch Start+Stop on the machine
+// itself; and the busy-work at the arguments the program uses, with its call count.
 #include <benchmark/benchmark.h>
 #include <x86intrin.h>
 
@@ -8,12 +9,25 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cycle_counter.h"
 #include "common/stopwatch.h"
+#include "platform/os/hardware_source.h"
 
 namespace {
+
+// The path of every cycle reading in the sampler, the logger, the one-shot
+// measurement and the stopwatch: a call through the HardwareSource reference
+// that they hold. The reference is laundered so that the compiler cannot see
+// which class it is and inline the call away, just as it cannot in the program.
+void BM_MachineBinding(benchmark::State& state) {
+  tarvo::os::HardwareSource* source = &tarvo::os::RealSource();
+  benchmark::DoNotOptimize(source);
+  for (auto _ : state) benchmark::DoNotOptimize(source->ReadCycles());
+}
+BENCHMARK(BM_MachineBinding);
 
 void BM_ReadTSC(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tarvo::ReadTSC());
@@ -111,11 +125,15 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& times = reporter.times_ns();
-  const auto read_tsc = times.find("BM_ReadTSC");
   const auto bare = times.find("BM_BareRdtsc");
-  if (read_tsc != times.end() && bare != times.end() && bare->second > 0.0) {
-    std::printf("ReadTSC %.2f ns per call, bare RDTSC %.2f ns: ratio %.3f\n", read_tsc->second, bare->second,
-                read_tsc->second / bare->second);
+  if (bare == times.end() || bare->second <= 0.0) return 0;
+  for (const auto& [name, label] :
+       {std::pair<const char*, const char*>{"BM_MachineBinding", "machine binding"},
+        std::pair<const char*, const char*>{"BM_ReadTSC", "ReadTSC"}}) {
+    const auto measured = times.find(name);
+    if (measured == times.end()) continue;
+    std::printf("%s %.2f ns per reading, bare RDTSC %.2f ns: ratio %.3f\n", label, measured->second,
+                bare->second, measured->second / bare->second);
   }
   return 0;
 }

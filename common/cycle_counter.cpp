@@ -21,7 +21,12 @@ __attribute__((noinline, noipa)) std::int32_t Fibonacci(std::int32_t n) {
   asm volatile("" : "+r"(first)::"memory");
   std::int32_t second = Fibonacci(n - 2);
   asm volatile("" : "+r"(first), "+r"(second)::"memory");
-  return first + second;
+  return FibonacciSum(first, second);
+}
+
+std::int32_t FibonacciSum(std::int32_t first, std::int32_t second) {
+  // Unsigned addition wraps by definition; the conversion back is modular in C++20.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(second));
 }
 
 std::uint64_t FibonacciCallCount() { return fibonacci_calls; }

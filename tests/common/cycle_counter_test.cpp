@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,32 @@ TEST(FibonacciTest, RepeatedCallsEachDoTheWholeWork) {
     const std::uint64_t before = FibonacciCallCount();
     Fibonacci(25);
     EXPECT_EQ(FibonacciCallCount() - before, 2u * 75025u - 1u) << "round " << round;
+  }
+}
+
+// Fibonacci(47) and above need billions of calls, so the sum that they would
+// overflow is checked on its own: it wraps like 32-bit arithmetic instead of
+// being undefined (the sanitizer build stops on a signed overflow).
+TEST(FibonacciTest, TheSumOfTwoPartialResultsWrapsModulo2To32) {
+  struct Case {
+    std::int32_t first;
+    std::int32_t second;
+    std::int32_t sum;
+  };
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const std::vector<Case> cases = {
+      {1, 1, 2},
+      {3524578, 5702887, 9227465},            // F(33) + F(34) = F(35)
+      {1134903170, 1836311903, -1323752223},  // F(45) + F(46): F(47) = 2971215073 wraps
+      {1836311903, -1323752223, 512559680},   // F(46) + wrapped F(47): F(48) mod 2^32
+      {kMax, 1, kMin},
+      {kMin, -1, kMax},
+      {kMin, kMin, 0},
+      {-7, 3, -4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FibonacciSum(c.first, c.second), c.sum) << c.first << " + " << c.second;
   }
 }
 
