@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,13 +65,65 @@ bool IsCandidate(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// Mark every descriptor from 3 up close-on-exec (Linux 5.11+); older kernels
-// leave them as they are.
+// Marks every descriptor from 3 up close-on-exec. Runs in the child between
+// fork and exec, so it uses system calls only (no allocation, no locks).
+// close_range marks them all at once on Linux 5.11 and later; older kernels
+// (no close_range before 5.9, no CLOSE_RANGE_CLOEXEC before 5.11) fail it, and
+// then each open descriptor listed in /proc/self/fd is marked one by one, or,
+// without /proc, every number up to the descriptor limit.
+void MarkDescriptorCloseOnExec(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
+bool MarkListedDescriptorsCloseOnExec() {
+  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(8) char buffer[4096];
+  bool complete = false;
+  while (true) {
+    const long got = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+    if (got == 0) {
+      complete = true;
+      break;
+    }
+    if (got < 0) break;
+    // Each record: 8-byte inode, 8-byte offset, 2-byte record length, 1-byte
+    // type, then the NUL-terminated name (linux_dirent64).
+    for (long at = 0; at < got;) {
+      unsigned short length = 0;
+      std::memcpy(&length, buffer + at + 16, sizeof length);
+      const char* name = buffer + at + 19;
+      int fd = 0;
+      bool number = *name != '\0';
+      for (const char* c = name; *c != '\0' && number; ++c) {
+        if (*c < '0' || *c > '9' || fd > 100'000'000) {
+          number = false;
+        } else {
+          fd = fd * 10 + (*c - '0');
+        }
+      }
+      if (number && fd > 2 && fd != dir) MarkDescriptorCloseOnExec(fd);
+      if (length == 0) break;
+      at += length;
+    }
+  }
+  ::close(dir);
+  return complete;
+}
+
 void CloseInheritedDescriptorsOnExec() {
 #if defined(SYS_close_range)
   constexpr unsigned kCloseRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
-  ::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec);
+  if (::syscall(SYS_close_range, 3U, ~0U, kCloseRangeCloexec) == 0) return;
 #endif
+  if (MarkListedDescriptorsCloseOnExec()) return;
+  struct rlimit limit {};
+  int highest = 65536;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1U << 20));
+  }
+  for (int fd = 3; fd < highest; ++fd) MarkDescriptorCloseOnExec(fd);
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.

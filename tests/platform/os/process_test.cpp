@@ -2,13 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -168,6 +174,68 @@ TEST_F(StartProgramTest, TheProgramRunsInAGroupOfItsOwnWithTheShowValueAndNoStra
   EXPECT_EQ(ReadBytes(folder_ / "show.txt"), "2\n");
   EXPECT_EQ(ReadBytes(folder_ / "fd.txt"), "closed\n");
 }
+
+// Kernels before 5.11 cannot mark a range of descriptors close-on-exec: the
+// start then marks them one by one. A seccomp filter in a child process makes
+// this kernel answer like an older one.
+struct OlderKernelCase {
+  const char* name;
+  int close_range_error;      // ENOSYS before 5.9; EINVAL for the flag on 5.9 and 5.10
+  bool no_directory_listing;  // getdents64 fails too, as without /proc
+};
+
+class OlderKernelTest : public StartProgramTest, public ::testing::WithParamInterface<OlderKernelCase> {};
+
+// Makes the given system calls fail with the given error numbers, for this
+// process and everything it starts. False when seccomp is not available.
+bool FailSystemCalls(const std::vector<std::pair<long, int>>& calls) {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const auto& [call, error] : calls) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K,
+                              SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_P(OlderKernelTest, NoDescriptorReachesTheProgram) {
+  const OlderKernelCase c = GetParam();
+  Script("tool.exe",
+         "for fd in 57 900; do\n"
+         "  if [ -e /proc/$$/fd/$fd ]; then echo \"$fd open\"; else echo \"$fd closed\"; fi\n"
+         "done > fd.txt\n");
+  constexpr int kNoSeccomp = 77;
+  const int status = RunInChildProcess([&] {
+    // Descriptors that a careless start would hand on.
+    const int stray = ::open(folder_.Path().c_str(), O_RDONLY);
+    if (stray < 0 || ::dup2(stray, 57) != 57 || ::dup2(stray, 900) != 900) return 90;
+    std::vector<std::pair<long, int>> calls = {{SYS_close_range, c.close_range_error}};
+    if (c.no_directory_listing) calls.emplace_back(SYS_getdents64, ENOSYS);
+    if (!FailSystemCalls(calls)) return kNoSeccomp;
+    // The filter is in force.
+    errno = 0;
+    if (::syscall(SYS_close_range, 1000000U, 1000000U, 0U) != -1 || errno != c.close_range_error) return 91;
+    return static_cast<int>(StartProgramAndWait("tool.exe", 1));
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << DescribeStatus(status);
+  if (WEXITSTATUS(status) == kNoSeccomp) GTEST_SKIP() << "seccomp filters are not available here";
+  ASSERT_EQ(WEXITSTATUS(status), 0) << DescribeStatus(status);
+  EXPECT_EQ(ReadBytes(folder_ / "fd.txt"), "57 closed\n900 closed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, OlderKernelTest,
+                         ::testing::Values(OlderKernelCase{"WithoutCloseRange", ENOSYS, false},
+                                           OlderKernelCase{"WithoutTheCloseOnExecFlag", EINVAL, false},
+                                           OlderKernelCase{"WithoutADescriptorListing", ENOSYS, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each of these runs in a child process that is killed after a while, so a
 // start that never returns fails the test instead of hanging it.
