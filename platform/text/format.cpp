@@ -398,20 +398,89 @@ FormatSettings FormatSettings::FromProcessLocale() {
   return fs;
 }
 
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A number conversion of strftime: its pattern with and without leading zeros,
+// and whether strftime pads it with zeros (else with a blank) by default.
+struct NumberForm {
+  const char* padded;
+  const char* unpadded;
+  bool zero_by_default;
+};
+
+std::optional<NumberForm> NumberConversion(char conversion) {
+  switch (conversion) {
+    case 'd':
+      return NumberForm{"dd", "d", true};
+    case 'e':
+      return NumberForm{"dd", "d", false};
+    case 'm':
+      return NumberForm{"MM", "M", true};
+    case 'H':
+      return NumberForm{"HH", "H", true};
+    case 'k':
+      return NumberForm{"HH", "H", false};
+    case 'I':
+      return NumberForm{"hh", "h", true};
+    case 'l':
+      return NumberForm{"hh", "h", false};
+    case 'M':
+      return NumberForm{"nn", "n", true};
+    case 'S':
+      return NumberForm{"ss", "s", true};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// The translation is exact, up to one thing: a number that strftime pads with
+// a blank (%e, %k, %l, or the "_" flag) is written without the blank, as the
+// patterns have no blank padding. Everything that the patterns cannot say the
+// same way is refused (an empty result), and the caller keeps its fixed
+// pattern:
+//   - names of days and months, week and day numbers, time zones, eras (the E
+//     modifier), centuries, field widths, line breaks (%n);
+//   - the 12-hour forms (%I, %l) in a format without %p: a pattern's 12-hour
+//     form needs its AM/PM marker, and would show the 24-hour hour without it;
+//   - the lower-case and case-changed AM/PM (%P, %#p, %^p), and a year without
+//     its leading zero (%-y, %_y).
+// Letters and double quotes of the format are literal text and go in single
+// quotes; a single quote goes in double quotes. Two conversions whose patterns
+// would run into one (%-d%d would give "ddd", which reads as "dd" "d") are
+// kept apart by an empty quoted text ''.
 std::string PatternFromStrftime(std::string_view strftime_format) {
   std::string out;
-  std::string literal;  // letters must be quoted so that they stay literal
+  std::string literal;  // letters and quotes, which must be quoted to stay literal
   auto flush_literal = [&] {
-    if (!literal.empty()) {
-      out += "'" + literal + "'";
-      literal.clear();
+    std::size_t i = 0;
+    while (i < literal.size()) {
+      const char quote = literal[i] == '\'' ? '"' : '\'';
+      std::size_t end = i;
+      while (end < literal.size() && literal[end] != quote) ++end;
+      out += quote;
+      out.append(literal, i, end - i);
+      out += quote;
+      i = end;
     }
+    literal.clear();
   };
-  for (std::size_t i = 0; i < strftime_format.size(); ++i) {
+  auto add_conversion = [&](std::string_view pattern) {
+    flush_literal();
+    if (!out.empty() && out.back() == pattern.front()) out += "''";
+    out += pattern;
+  };
+
+  bool twelve_hour = false;
+  bool am_pm = false;
+  const std::size_t n = strftime_format.size();
+  for (std::size_t i = 0; i < n; ++i) {
     const char c = strftime_format[i];
     if (c != '%') {
-      if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
-        if (c == '\'') return {};  // would need escaping inside quotes; not in practice
+      if (IsAsciiLetter(c) || c == '\'' || c == '"') {
         literal += c;
       } else {
         flush_literal();
@@ -419,81 +488,77 @@ std::string PatternFromStrftime(std::string_view strftime_format) {
       }
       continue;
     }
-    if (++i >= strftime_format.size()) return {};
-    // glibc's flags: '-' drops the padding, '0' and '_' and 'E'/'O' keep the form.
-    bool no_pad = false;
-    while (i < strftime_format.size() && std::strchr("-_0^#EO", strftime_format[i]) != nullptr) {
-      if (strftime_format[i] == '-') no_pad = true;
-      ++i;
+    // %[flags][width][E|O]conversion, in that order (glibc). Of the padding
+    // flags the last one counts.
+    char pad = '\0';
+    bool change_case = false;
+    while (++i < n && std::strchr("-_0^#", strftime_format[i]) != nullptr) {
+      if (strftime_format[i] == '^' || strftime_format[i] == '#') {
+        change_case = true;
+      } else {
+        pad = strftime_format[i];
+      }
     }
-    if (i >= strftime_format.size()) return {};
-    flush_literal();
-    switch (strftime_format[i]) {
-      case 'd':
-        out += no_pad ? "d" : "dd";
-        break;
-      case 'e':
-        out += "d";
-        break;
-      case 'm':
-        out += no_pad ? "M" : "MM";
-        break;
-      case 'y':
-        out += "yy";
-        break;
+    if (i >= n) return {};
+    if (strftime_format[i] >= '0' && strftime_format[i] <= '9') return {};  // a field width
+    bool alternative_digits = false;
+    if (strftime_format[i] == 'E') return {};  // the locale's era
+    if (strftime_format[i] == 'O') {
+      alternative_digits = true;  // the same numbers, in the locale's own digits where it has them
+      if (++i >= n) return {};
+    }
+    const char conversion = strftime_format[i];
+    if (const std::optional<NumberForm> form = NumberConversion(conversion)) {
+      const bool zeros = pad == '0' || (pad == '\0' && form->zero_by_default);
+      add_conversion(zeros ? form->padded : form->unpadded);
+      if (conversion == 'I' || conversion == 'l') twelve_hour = true;
+      continue;
+    }
+    if (conversion == 'y') {
+      if (pad == '-' || pad == '_') return {};
+      add_conversion("yy");
+      continue;
+    }
+    if (alternative_digits) return {};
+    switch (conversion) {
       case 'Y':
-        out += "yyyy";
-        break;
-      case 'D':
-        out += "MM/dd/yy";
-        break;
-      case 'F':
-        out += "yyyy-MM-dd";
-        break;
-      case 'H':
-        out += no_pad ? "H" : "HH";
-        break;
-      case 'k':
-        out += "H";
-        break;
-      case 'I':
-        out += no_pad ? "h" : "hh";
-        break;
-      case 'l':
-        out += "h";
-        break;
-      case 'M':
-        out += no_pad ? "n" : "nn";
-        break;
-      case 'S':
-        out += no_pad ? "s" : "ss";
+        add_conversion("yyyy");
         break;
       case 'p':
-      case 'P':
-        out += "AMPM";
+        if (change_case) return {};
+        add_conversion("AMPM");
+        am_pm = true;
+        break;
+      case 'D':
+        add_conversion("MM/dd/yy");
+        break;
+      case 'F':
+        add_conversion("yyyy-MM-dd");
         break;
       case 'T':
-        out += "HH:nn:ss";
+        add_conversion("HH:nn:ss");
         break;
       case 'R':
-        out += "HH:nn";
+        add_conversion("HH:nn");
         break;
       case 'r':
-        out += "hh:nn:ss AMPM";
+        if (change_case) return {};
+        add_conversion("hh:nn:ss AMPM");
+        am_pm = true;
         break;
       case '%':
+        flush_literal();
         out += '%';
         break;
-      case 'n':
-        out += ' ';
-        break;
       case 't':
+        flush_literal();
         out += '\t';
         break;
       default:
-        return {};  // names of days or months, week numbers, ...: no counterpart
+        return {};  // no counterpart (see above)
     }
   }
+  if (twelve_hour && !am_pm) return {};
   flush_literal();
   return out;
 }

@@ -121,12 +121,17 @@ TEST(FormatSettingsTest, InitFromProcessLocaleInstallsTheSettingsAndKeepsCNumber
   SetFormatSettings(saved_settings);
 }
 
-TEST(PatternFromStrftimeTest, TranslatesTheFormatsThatLocalesUse) {
-  struct Case {
-    const char* strftime_format;
-    const char* pattern;
-  };
-  const std::vector<Case> cases = {
+// C-library formats, what they translate to, and whether strftime pads a
+// number in them with a blank (which the patterns leave out).
+struct StrftimeCase {
+  const char* strftime_format;
+  const char* pattern;  // "" when the format is refused
+  bool blank_padded = false;
+};
+
+const std::vector<StrftimeCase>& StrftimeCases() {
+  static const std::vector<StrftimeCase> cases = {
+      // The forms that locales use.
       {"%m/%d/%y", "MM/dd/yy"},                    // C, POSIX
       {"%m/%d/%Y", "MM/dd/yyyy"},                  // en_US
       {"%d/%m/%y", "dd/MM/yy"},                    // en_GB
@@ -134,50 +139,125 @@ TEST(PatternFromStrftimeTest, TranslatesTheFormatsThatLocalesUse) {
       {"%Y-%m-%d", "yyyy-MM-dd"},                  // sv_SE
       {"%Y. %m. %d.", "yyyy. MM. dd."},            // ko_KR
       {"%-d/%-m/%Y", "d/M/yyyy"},                  // unpadded forms
-      {"%e.%m.%Y", "d.MM.yyyy"},                   //
+      {"%e.%m.%Y", "d.MM.yyyy", true},             //
       {"%D", "MM/dd/yy"},                          //
       {"%F", "yyyy-MM-dd"},                        //
       {"%H:%M:%S", "HH:nn:ss"},                    // C, de_DE
       {"%I:%M:%S %p", "hh:nn:ss AMPM"},            // en_US T_FMT_AMPM
-      {"%l:%M:%S %p", "h:nn:ss AMPM"},             //
+      {"%l:%M:%S %p", "h:nn:ss AMPM", true},       //
+      {"%p %I:%M:%S", "AMPM hh:nn:ss"},            //
       {"%r", "hh:nn:ss AMPM"},                     // en_US T_FMT
       {"%T", "HH:nn:ss"},                          //
-      {"%k.%M", "H.nn"},                           //
+      {"%R", "HH:nn"},                             //
+      {"%k.%M", "H.nn", true},                     //
+      {"%OH:%OM:%OS", "HH:nn:ss"},                 // the locale's digits, where it has any
+      {"%Oy/%Om/%Od", "yy/MM/dd"},                 //
       {"%H h %M", "HH 'h' nn"},                    // letters stay literal
       {"%Hh%M%%", "HH'h'nn%"},                     //
       {"%Y\xE5\xB9\xB4%m", "yyyy\xE5\xB9\xB4MM"},  // bytes of other scripts pass through
+      {"%H\t%M", "HH\tnn"},                        //
+      {"%H%t%M", "HH\tnn"},                        //
+      // Padding flags: "-" none, "0" zeros, "_" a blank; the last one counts.
+      {"%0e.%0k", "dd.HH"},
+      {"%_d.%_m", "d.M", true},
+      {"%-_d|%_-d", "d|d", true},
+      {"%^d %#m", "dd MM"},  // case flags do nothing to numbers
+      {"%-H:%-M:%-S", "H:n:s"},
+      {"%-I %0l %p", "h hh AMPM"},
+      {"%0y %-Y", "yy yyyy"},
+      // Quotes are literal text in a C-library format.
+      {"%H\"%M", "HH'\"'nn"},
+      {"\"%H\"", "'\"'HH'\"'"},
+      {"it's %H", "'it'\"'s\" HH"},
+      {"%H'%M", "HH\"'\"nn"},
+      {"%H''%M", "HH\"''\"nn"},
+      {"%Hh'\"%M", "HH'h'\"'\"'\"'nn"},
+      // Conversions that would run into one pattern are kept apart.
+      {"%-d%d", "d''dd"},
+      {"%d%-d", "dd''d"},
+      {"%y%Y", "yy''yyyy"},
+      {"%D%y", "MM/dd/yy''yy"},
+      {"%H%k", "HH''H", true},
+      {"%M%S", "nnss"},
+      {"%m%p %I", "MMAMPM hh"},
+      {"%p%m %I", "AMPM''MM hh"},  // (not needed here, but harmless)
+      // Refused: no counterpart in the patterns.
+      {"%a %d %b %Y", ""},
+      {"%d %B %Y", ""},
+      {"%A", ""},
+      {"%U", ""},
+      {"%d.%m.%", ""},
+      {"%d.%m.%-", ""},
+      {"%Ec", ""},
+      {"%d/%m/%Ey", ""},  // the year of the locale's era
+      {"%EY", ""},
+      {"%OC", ""},
+      {"%Op", ""},
+      {"%O-d", ""},
+      {"%10d", ""},
+      {"%d%n%m", ""},
+      {"%H:%M %Z", ""},
+      {"%C", ""},
+      // Refused: a 12-hour hour without its AM/PM marker.
+      {"%I:%M:%S", ""},
+      {"%l.%M", ""},
+      {"%-I", ""},
+      // Refused: AM/PM in lower case or changed case, a year without its zero.
+      {"%I:%M %P", ""},
+      {"%I:%M %#p", ""},
+      {"%I:%M %^p", ""},
+      {"%^r", ""},
+      {"%-y", ""},
+      {"%_y", ""},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(PatternFromStrftimeTest, TranslatesExactlyOrRefuses) {
+  for (const StrftimeCase& c : StrftimeCases()) {
     EXPECT_EQ(PatternFromStrftime(c.strftime_format), c.pattern) << c.strftime_format;
   }
 }
 
-TEST(PatternFromStrftimeTest, GivesNothingForFormatsWithoutCounterpart) {
-  for (const char* strftime_format : {"%a %d %b %Y", "%d %B %Y", "%A", "%U", "%d.%m.%", "%Ec", "it's %H"}) {
-    EXPECT_EQ(PatternFromStrftime(strftime_format), "") << strftime_format;
-  }
+std::string WithoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
 }
 
-// A translated pattern must write what strftime writes for the same time.
+// A translated pattern writes what strftime writes for the same time, in the
+// morning and in the afternoon, with one-digit and two-digit numbers.
 TEST(PatternFromStrftimeTest, TranslatedPatternsFormatLikeStrftime) {
-  std::tm tm{};
-  tm.tm_year = 2004 - 1900;
-  tm.tm_mon = 0;
-  tm.tm_mday = 4;
-  tm.tm_hour = 13;
-  tm.tm_min = 5;
-  tm.tm_sec = 9;
-  const double date_time = EncodeDateTime(2004, 1, 4, 13, 5, 9, 0);
+  struct Moment {
+    int year, month, day, hour, minute, second;
+  };
+  const std::vector<Moment> moments = {
+      {2004, 1, 4, 13, 5, 9}, {2047, 11, 24, 9, 35, 46}, {1999, 12, 31, 0, 0, 0}};
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   std::setlocale(LC_ALL, "C");
-  // (%e and %l pad with a blank, which the patterns do not: they are left out.)
-  for (const char* format :
-       {"%m/%d/%y", "%d.%m.%Y", "%-d/%-m/%Y", "%F", "%H:%M:%S", "%I:%M:%S %p", "%r", "%T", "%H h %M"}) {
-    char expected[64];
-    std::strftime(expected, sizeof expected, format, &tm);
-    FormatSettings fs = FormatSettings::Default();
-    fs.ShortDateFormat = PatternFromStrftime(format);  // DateToStr writes any pattern
-    EXPECT_EQ(DateToStr(date_time, fs), expected) << format;
+  const FormatSettings fs = FormatSettings::Default();  // "AM" and "PM", as the "C" locale's %p
+  for (const StrftimeCase& c : StrftimeCases()) {
+    if (*c.pattern == '\0') continue;
+    for (const Moment& m : moments) {
+      std::tm tm{};
+      tm.tm_year = m.year - 1900;
+      tm.tm_mon = m.month - 1;
+      tm.tm_mday = m.day;
+      tm.tm_hour = m.hour;
+      tm.tm_min = m.minute;
+      tm.tm_sec = m.second;
+      char expected[128];
+      ASSERT_GT(std::strftime(expected, sizeof expected, c.strftime_format, &tm), 0u) << c.strftime_format;
+      FormatSettings with_pattern = fs;
+      with_pattern.ShortDateFormat = PatternFromStrftime(c.strftime_format);  // DateToStr writes any pattern
+      const std::string written =
+          DateToStr(EncodeDateTime(m.year, m.month, m.day, m.hour, m.minute, m.second, 0), with_pattern);
+      if (c.blank_padded) {
+        EXPECT_EQ(WithoutBlanks(written), WithoutBlanks(expected))
+            << c.strftime_format << " at " << m.hour << "h";
+      } else {
+        EXPECT_EQ(written, expected) << c.strftime_format << " at " << m.hour << "h";
+      }
+    }
   }
   std::setlocale(LC_ALL, saved.c_str());
 }
