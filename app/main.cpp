@@ -1,14 +1,30 @@
 // TARVO CPU Speed: the program's main block.
 #include <cstdio>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/command_options.h"
 #include "platform/gui/application.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
 int main(int argc, char** argv) {
+  // The "--" options first, before any toolkit object: they need no display.
+  {
+    tarvo::app::CommandServices services;
+    services.version = TARVO_VERSION;
+    const std::string invoked = argc > 0 ? argv[0] : "CPUSpeed";
+    services.program_name = invoked.substr(invoked.find_last_of('/') + 1);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (const std::optional<int> status =
+            tarvo::app::RunCommandOptions(arguments, std::cout, std::cerr, services)) {
+      return *status;
+    }
+  }
+
   const bool has_arguments = argc > 1;
   bool headless = false;
   if (!tarvo::gui::Application::DisplayAvailable()) {

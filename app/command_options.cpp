@@ -1,0 +1,133 @@
+#include "app/command_options.h"
+
+#include <algorithm>
+
+#include "coreclock/measure.h"
+#include "coreclock/report.h"
+#include "platform/text/exception.h"
+
+namespace tarvo::app {
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+int Help(OptionArguments& options, CommandContext& context);
+
+int Version(OptionArguments& options, CommandContext& context) {
+  options.ExpectNoMore();
+  context.out << context.services.program_name << " (TARVO CPU Speed) " << context.services.version << "\n";
+  return 0;
+}
+
+int Measure(OptionArguments& options, CommandContext& context) {
+  const bool json = options.Flag("--json");
+  options.ExpectNoMore();
+  coreclock::MachineMeasurement measurement;
+  try {
+    measurement = coreclock::MeasureMachine(context.services.core_clock, context.services.busy);
+  } catch (const Exception& error) {
+    context.err << context.services.program_name << ": " << error.Message << "\n";
+    return 1;
+  }
+  if (json) {
+    context.out << coreclock::FormatMeasurementJson(measurement, context.services.version);
+  } else {
+    context.out << coreclock::FormatMeasurementText(measurement);
+  }
+  return measurement.summary.cpus_with_figure > 0 ? 0 : 1;
+}
+
+const std::vector<Command> kCommands = {
+    {"--measure", "--measure [--json]",
+     "measure without a window: the counter rate, and the core clock of every CPU with its method and "
+     "spread; "
+     "--json writes one JSON object",
+     Measure},
+    {"--help", "--help", "show this help and end", Help},
+    {"--version", "--version", "show the version and end", Version},
+};
+
+int Help(OptionArguments& options, CommandContext& context) {
+  options.ExpectNoMore();
+  const std::string& name = context.services.program_name;
+  context.out << "Usage: " << name << "                 open the window\n"
+              << "       " << name << " cr RATIO [l [FILE]]  change a VIA processor's clock ratio and end\n";
+  for (const Command& command : Commands()) {
+    context.out << "       " << name << " " << command.usage << "\n";
+  }
+  context.out
+      << "\nTARVO CPU Speed measures the processor's clock: the rate of its time-stamp counter, and the\n"
+         "clock the cores really run at.\n\n";
+  for (const Command& command : Commands()) {
+    context.out << "  " << command.usage << "\n      " << command.summary << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool OptionArguments::Flag(const std::string& name) {
+  const auto end = std::remove(arguments_.begin(), arguments_.end(), name);
+  const bool found = end != arguments_.end();
+  arguments_.erase(end, arguments_.end());
+  return found;
+}
+
+std::optional<std::string> OptionArguments::Value(const std::string& name) {
+  std::optional<std::string> value;
+  for (std::size_t i = 0; i < arguments_.size();) {
+    if (arguments_[i] == name) {
+      if (i + 1 >= arguments_.size()) throw UsageError("option " + name + " needs a value");
+      value = arguments_[i + 1];
+      arguments_.erase(arguments_.begin() + static_cast<std::ptrdiff_t>(i),
+                       arguments_.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    } else if (StartsWith(arguments_[i], name + "=")) {
+      value = arguments_[i].substr(name.size() + 1);
+      arguments_.erase(arguments_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  return value;
+}
+
+void OptionArguments::ExpectNoMore() const {
+  if (arguments_.empty()) return;
+  const std::string& first = arguments_.front();
+  throw UsageError(StartsWith(first, "--") ? "unknown option '" + first + "' here"
+                                           : "unexpected argument '" + first + "'");
+}
+
+const std::vector<Command>& Commands() { return kCommands; }
+
+std::optional<int> RunCommandOptions(const std::vector<std::string>& arguments, std::ostream& out,
+                                     std::ostream& err, const CommandServices& services) {
+  if (arguments.empty() || !StartsWith(arguments.front(), "--")) return std::nullopt;
+  CommandContext context{out, err, services};
+  try {
+    // The command is the first argument that names one, so "--json --measure" works too.
+    const Command* command = nullptr;
+    std::vector<std::string> rest;
+    for (const std::string& argument : arguments) {
+      const auto found = std::find_if(kCommands.begin(), kCommands.end(),
+                                      [&](const Command& candidate) { return candidate.name == argument; });
+      if (command == nullptr && found != kCommands.end()) {
+        command = &*found;
+      } else {
+        rest.push_back(argument);
+      }
+    }
+    if (command == nullptr) throw UsageError("unknown option '" + arguments.front() + "'");
+    OptionArguments options(std::move(rest));
+    return command->run(options, context);
+  } catch (const UsageError& error) {
+    err << services.program_name << ": " << error.what() << "\nTry '" << services.program_name
+        << " --help' for more information.\n";
+    return kUsageStatus;
+  }
+}
+
+}  // namespace tarvo::app

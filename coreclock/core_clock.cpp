@@ -1,0 +1,59 @@
+#include "coreclock/core_clock.h"
+
+#include <algorithm>
+
+namespace tarvo::coreclock {
+
+std::string MethodName(Method method) {
+  switch (method) {
+    case Method::AdditionChain:
+      return "addition chain";
+    case Method::MultiplicationChain:
+      return "multiplication chain";
+    case Method::HardwareCounter:
+      return "hardware counter";
+  }
+  return "unknown";
+}
+
+std::string MethodKey(Method method) {
+  switch (method) {
+    case Method::AdditionChain:
+      return "addition_chain";
+    case Method::MultiplicationChain:
+      return "multiplication_chain";
+    case Method::HardwareCounter:
+      return "hardware_counter";
+  }
+  return "unknown";
+}
+
+std::string StatusKey(CpuStatus status) {
+  switch (status) {
+    case CpuStatus::Measured:
+      return "measured";
+    case CpuStatus::NotAllowed:
+      return "not_allowed";
+    case CpuStatus::PinFailed:
+      return "pin_failed";
+  }
+  return "unknown";
+}
+
+ClockSummary Summarise(const std::vector<CoreClockResult>& cpus) {
+  std::vector<double> figures;
+  for (const CoreClockResult& cpu : cpus) {
+    if (cpu.hz) figures.push_back(*cpu.hz);
+  }
+  ClockSummary summary;
+  if (figures.empty()) return summary;
+  std::sort(figures.begin(), figures.end());
+  const std::size_t n = figures.size();
+  summary.cpus_with_figure = static_cast<int>(n);
+  summary.lowest_hz = figures.front();
+  summary.highest_hz = figures.back();
+  summary.median_hz = n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+  return summary;
+}
+
+}  // namespace tarvo::coreclock

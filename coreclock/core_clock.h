@@ -1,0 +1,124 @@
+// The effective core clock: what a logical CPU really runs at, as opposed to
+// the rate of the time-stamp counter, which on current processors ticks at one
+// fixed rate whatever the cores do (boost, power saving, throttling).
+//
+// These are the result types that the window, the command line and the monitor
+// read. They only grow: fields are added, never renamed or given a new meaning.
+//
+// How a figure is made (see probe.h): a probe times short windows of long
+// chains of dependent instructions with the high-resolution clock; a chain of
+// additions takes one cycle per instruction and a chain of multiplications
+// three, so instructions x cycles per instruction / seconds is the clock. The
+// best half of the windows gives the figure (interrupts and preemption only
+// ever make a window longer) and their range gives the spread. Where the kernel
+// offers a hardware cycle counter to the process, its count over the same
+// windows is the primary figure and the chains are its cross-check.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvo::coreclock {
+
+// Two figures agree when they differ by at most this fraction.
+inline constexpr double kAgreementTolerance = 0.02;
+
+// Cycles per instruction of the two chains: a dependent 64-bit integer
+// addition has a latency of one cycle, a dependent 64-bit integer
+// multiplication three, on every x86-64 core of the last fifteen years.
+inline constexpr int kAdditionCyclesPerInstruction = 1;
+inline constexpr int kMultiplicationCyclesPerInstruction = 3;
+
+// How a CPU's figure was obtained.
+enum class Method : std::uint8_t {
+  AdditionChain,        // dependent additions timed by the high-resolution clock
+  MultiplicationChain,  // dependent multiplications timed the same way
+  HardwareCounter,      // the kernel's hardware cycle counter over the same windows
+};
+
+// Whether a CPU could be probed at all.
+enum class CpuStatus : std::uint8_t {
+  Measured,    // the probe ran on this CPU (the figure may still be withheld: see `agreement`)
+  NotAllowed,  // online, but outside the CPUs this process may run on
+  PinFailed,   // allowed, but the probing thread could not be moved there (gone offline meanwhile)
+};
+
+// One way of counting over a probe's windows.
+struct ChainFigure {
+  double hz = 0;      // the median of the best half of the windows; 0 when no window counted
+  double spread = 0;  // (highest - lowest) / hz over those windows: 0.004 is 0.4 %
+  int windows = 0;    // windows that counted
+};
+
+// The core clock of one logical CPU.
+struct CoreClockResult {
+  int cpu = -1;  // the kernel's number of the logical CPU
+  CpuStatus status = CpuStatus::NotAllowed;
+
+  // The figure in Hz. Absent when the CPU was not measured, or when only the
+  // chains measured it and they did not agree within kAgreementTolerance.
+  std::optional<double> hz;
+  double spread = 0;  // the spread of the figure's method (see ChainFigure)
+  Method method = Method::AdditionChain;
+  // The cross-check agrees within kAgreementTolerance: the multiplication chain
+  // with the addition chain, and, with a hardware counter, the chains with it.
+  bool agreement = false;
+  // multiplication.hz / addition.hz (0 when either is missing).
+  double chain_ratio = 0;
+
+  ChainFigure addition;
+  ChainFigure multiplication;
+  std::optional<ChainFigure> hardware;  // present when the kernel offered a cycle counter
+
+  // The kernel's own figure for this CPU (cpufreq's current frequency), where it has one.
+  std::optional<double> kernel_hz;
+
+  // Wall-clock seconds that the probe took on this CPU, pinning included.
+  double probe_seconds = 0;
+};
+
+// What CPUID says about the time-stamp counter.
+struct CounterInvariance {
+  bool known = false;      // the processor has extended leaf 0x80000007
+  bool invariant = false;  // leaf 0x80000007, EDX bit 8: the counter ticks at one fixed rate
+};
+
+// Lowest, median and highest over the CPUs that have a figure.
+struct ClockSummary {
+  int cpus_with_figure = 0;
+  double lowest_hz = 0;
+  double median_hz = 0;
+  double highest_hz = 0;
+};
+
+// The kernel's own figure for the counter's rate, with where it was found.
+struct KernelCounterFigure {
+  double hz = 0;
+  std::string source;  // for example "kernel log: Refined TSC clocksource calibration"
+};
+
+// A one-off measurement of the whole machine.
+struct MachineMeasurement {
+  double counter_hz = 0;  // the time-stamp counter's rate, calibrated by the stopwatch
+  std::int32_t counter_calibration_ms = 0;
+  std::optional<KernelCounterFigure> kernel_counter;
+  CounterInvariance invariance;
+  bool hardware_counter_available = false;
+  std::string hardware_counter_note;  // why there is none, when there is none
+  std::vector<CoreClockResult> cpus;  // every online CPU, in the kernel's order
+  ClockSummary summary;
+  double core_to_counter_ratio = 0;  // summary.median_hz / counter_hz (0 when either is missing)
+};
+
+// "addition chain", "multiplication chain", "hardware counter".
+std::string MethodName(Method method);
+// "addition_chain", "multiplication_chain", "hardware_counter" (for machine-readable output).
+std::string MethodKey(Method method);
+// "measured", "not_allowed", "pin_failed".
+std::string StatusKey(CpuStatus status);
+
+ClockSummary Summarise(const std::vector<CoreClockResult>& cpus);
+
+}  // namespace tarvo::coreclock

@@ -1,0 +1,49 @@
+// What the core-clock probe needs from the operating system, behind one
+// interface: the CPUs and the affinity of the calling thread, the kernel's
+// frequency figures and its hardware cycle counter. Production binds it to the
+// running system (`RealMachine`); tests replace it with scripted answers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "coreclock/core_clock.h"
+
+namespace tarvo::coreclock {
+
+// A count of the core cycles that the calling thread spends in user space.
+class HardwareCycleCounter {
+ public:
+  virtual ~HardwareCycleCounter() = default;
+  // The count so far; nothing when the read failed.
+  virtual std::optional<std::uint64_t> Read() = 0;
+};
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // The logical CPUs that are online, in ascending order.
+  virtual std::vector<int> OnlineCpus() = 0;
+  // The CPUs the calling thread may run on, in ascending order.
+  virtual std::vector<int> GetAffinity() = 0;
+  // Restricts the calling thread to `cpus`; false when the system refused.
+  virtual bool SetAffinity(const std::vector<int>& cpus) = 0;
+
+  // The kernel's current frequency of `cpu` (cpufreq), where it has one.
+  virtual std::optional<double> KernelCurrentHz(int cpu) = 0;
+  // The kernel's own figure for the time-stamp counter's rate, where it has one.
+  virtual std::optional<KernelCounterFigure> KernelCounterHz() = 0;
+
+  // A hardware cycle counter for the calling thread, counting user space only.
+  // Null when the kernel offers none to this process; `why` then says why.
+  virtual std::unique_ptr<HardwareCycleCounter> OpenCycleCounter(std::string& why) = 0;
+};
+
+// The running system. One instance for the process; safe to use from any thread.
+Machine& RealMachine();
+
+}  // namespace tarvo::coreclock

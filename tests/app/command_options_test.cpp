@@ -1,0 +1,167 @@
+#include "app/command_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fakes/fake_core_clock.h"
+
+namespace tarvo::app {
+namespace {
+
+using testing::FakeCore;
+using testing::FakeMachine;
+using testing::FakeSource;
+
+class CommandOptionsTest : public ::testing::Test {
+ protected:
+  CommandOptionsTest() {
+    services.core_clock = core.Services();
+    services.program_name = "CPUSpeed";
+    services.version = "0.99";
+    // The counter's calibration: every look at the wall clock is 2 ms later,
+    // and each pass of busy-work moves the clock on by 2 ms and the counter by
+    // 2 ms at 2.1 GHz.
+    source.wall_step = 2.0 / 86'400'000.0;
+    source.cycle_step = 0;
+    services.busy = [this](std::int32_t) {
+      source.last_perf += 2'000'000'000;  // 2 ms in picoseconds
+      source.last_cycles += 4'200'000;
+    };
+    machine.online = {0, 1};
+    machine.affinity = {0, 1};
+    core.cpu_hz = {{0, 3.5e9}, {1, 3.0e9}};
+  }
+
+  // The number that follows `key` in the output, or -1.
+  double NumberAfter(const std::string& key) const {
+    const std::string text = out.str();
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    return std::stod(text.substr(at + key.size()));
+  }
+
+  std::optional<int> Run(const std::vector<std::string>& arguments) {
+    out.str("");
+    err.str("");
+    return RunCommandOptions(arguments, out, err, services);
+  }
+
+  FakeSource source;
+  FakeMachine machine;
+  FakeCore core{source, machine};
+  CommandServices services;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+// The window's command-line mode keeps every argument that does not begin with "--".
+TEST_F(CommandOptionsTest, ArgumentsOfTheWindowAreLeftAlone) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{},
+                                             {"cr", "5.5"},
+                                             {"CR", "5.5", "l", "result"},
+                                             {"l"},
+                                             {"help"},
+                                             {"-measure"},
+                                             {"-"},
+                                             {"cr", "5", "--json"}}) {
+    EXPECT_FALSE(Run(arguments).has_value()) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "");
+  }
+  EXPECT_TRUE(core.runs.empty());
+}
+
+TEST_F(CommandOptionsTest, VersionAndHelpGoToStandardOutput) {
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out.str(), "CPUSpeed (TARVO CPU Speed) 0.99\n");
+  EXPECT_EQ(err.str(), "");
+
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(err.str(), "");
+  for (const char* expected : {"Usage: CPUSpeed ", "CPUSpeed cr RATIO", "CPUSpeed --measure [--json]",
+                               "CPUSpeed --help", "CPUSpeed --version"}) {
+    EXPECT_NE(out.str().find(expected), std::string::npos) << expected;
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  std::string message;
+};
+
+class UsageErrorTest : public CommandOptionsTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(UsageErrorTest, AWrongCommandLineSaysWhatAndEndsWithStatusTwo) {
+  EXPECT_EQ(Run(GetParam().arguments), kUsageStatus);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "CPUSpeed: " + GetParam().message + "\nTry 'CPUSpeed --help' for more information.\n");
+  EXPECT_TRUE(core.runs.empty()) << "nothing is measured on a wrong command line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsageErrorTest,
+                         ::testing::Values(UsageCase{{"--frobnicate"}, "unknown option '--frobnicate'"},
+                                           UsageCase{{"--json"}, "unknown option '--json'"},
+                                           UsageCase{{"--measure", "--xml"}, "unknown option '--xml' here"},
+                                           UsageCase{{"--measure", "cr"}, "unexpected argument 'cr'"},
+                                           UsageCase{{"--version", "--json"}, "unknown option '--json' here"},
+                                           UsageCase{{"--help", "now"}, "unexpected argument 'now'"}));
+
+TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
+  EXPECT_EQ(Run({"--measure", "--json"}), 0);
+  EXPECT_EQ(err.str(), "");
+  const std::string json = out.str();
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+  EXPECT_EQ(json.find('\n'), json.size() - 1) << "one object on one line";
+  EXPECT_NEAR(NumberAfter("{\"cpu\":0,\"status\":\"measured\",\"hz\":"), 3.5e9, 100) << json;
+  EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 100) << json;
+  EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 100) << json;
+  // 4.2 million counts per 2 ms, give or take the counter reads around them.
+  EXPECT_NEAR(NumberAfter("\"counter\":{\"hz\":"), 2.1e9, 1e3) << json;
+  EXPECT_NE(json.find("\"calibration_ms\":1000"), std::string::npos);
+}
+
+TEST_F(CommandOptionsTest, OptionsMayComeInAnyOrderAndTextIsTheDefault) {
+  EXPECT_EQ(Run({"--json", "--measure"}), 0);
+  EXPECT_EQ(out.str().front(), '{');
+
+  EXPECT_EQ(Run({"--measure"}), 0);
+  EXPECT_NE(out.str().find("  CPU 0: 3500.0 MHz"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("  CPU 1: 3000.0 MHz"), std::string::npos);
+}
+
+TEST_F(CommandOptionsTest, MeasureEndsWithStatusOneWhenNoCpuGaveAFigure) {
+  core.multiplication_cycles = 4;  // the chains disagree on every CPU
+  EXPECT_EQ(Run({"--measure"}), 1);
+  EXPECT_NE(out.str().find("Core clock:         no CPU gave a figure"), std::string::npos) << out.str();
+}
+
+TEST_F(CommandOptionsTest, AFailedCalibrationIsReportedOnStandardError) {
+  services.busy = [](std::int32_t) {};  // the reference clock never moves
+  EXPECT_EQ(Run({"--measure", "--json"}), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "CPUSpeed: Calibration failed: the reference interval measured zero.\n");
+}
+
+TEST(OptionArgumentsTest, FlagsAndValuesAreTakenAndTheRestIsRefused) {
+  OptionArguments options({"--period", "0.5", "--json", "--count=3", "--json", "--format", "csv"});
+  EXPECT_TRUE(options.Flag("--json"));
+  EXPECT_FALSE(options.Flag("--json"));
+  EXPECT_EQ(options.Value("--period"), "0.5");
+  EXPECT_EQ(options.Value("--count"), "3");
+  EXPECT_EQ(options.Value("--missing"), std::nullopt);
+  EXPECT_THROW(options.ExpectNoMore(), UsageError);
+  EXPECT_EQ(options.Value("--format"), "csv");
+  EXPECT_NO_THROW(options.ExpectNoMore());
+
+  OptionArguments dangling({"--period"});
+  EXPECT_THROW(dangling.Value("--period"), UsageError);
+}
+
+}  // namespace
+}  // namespace tarvo::app
