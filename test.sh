@@ -4,14 +4,17 @@
 # sanitizers. Set TARVO_SKIP_SANITIZE=1 to run only the normal build.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
-tarvo_install_missing
+tarvo_install_missing all
 
 presets=(default)
 if [ "${TARVO_SKIP_SANITIZE:-0}" != "1" ]; then presets+=(sanitize); fi
 
 for preset in "${presets[@]}"; do
   echo "== build: $preset"
-  tarvo_build "$preset"
+  # Tests and benchmarks on, also in a folder that ./run.sh configured without them.
+  defines=(-DTARVO_BUILD_TESTS=ON)
+  if [ "$preset" = default ]; then defines+=(-DTARVO_BUILD_BENCH=ON); fi
+  tarvo_build "$preset" -- "${defines[@]}"
   echo "== tests: $preset"
   (cd "$TARVO_ROOT" && ctest --preset "$preset" -j "$(nproc)" --timeout 300)
 done

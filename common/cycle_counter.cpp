@@ -8,13 +8,21 @@ namespace {
 thread_local std::uint64_t fibonacci_calls = 0;
 }  // namespace
 
+// Clang has no `noipa`; the asm statements below already keep it from proving
+// anything about the results, and `noinline` keeps the calls real.
+#if defined(__clang__)
+#define TARVO_NO_IPA __attribute__((noinline))
+#else
+#define TARVO_NO_IPA __attribute__((noinline, noipa))
+#endif
+
 // The busy-work must cost the full recursion on every call. `noipa` keeps the
 // optimiser from cloning, inlining or propagating constants into it (so
 // Fibonacci(35) cannot become a constant), and the empty asm statements make
 // both partial results opaque after both calls have returned: neither call is in
 // tail position, so the recursion cannot be turned into a loop with an
 // accumulator, and nothing can be proved about the values to memoise them.
-__attribute__((noinline, noipa)) std::int32_t Fibonacci(std::int32_t n) {
+TARVO_NO_IPA std::int32_t Fibonacci(std::int32_t n) {
   ++fibonacci_calls;
   if (n < 3) return 1;
   std::int32_t first = Fibonacci(n - 1);

@@ -3,23 +3,35 @@
 
 TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Debian packages the build, the tests and the benchmarks need.
-TARVO_PACKAGES=(
+# Debian packages that building and running the program need (./run.sh).
+# xvfb and xauth are here because the program tells a user without a display
+# to start it under xvfb-run.
+TARVO_RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libqcustomplot-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
   fonts-liberation2
+  xvfb xauth
+)
+
+# Further Debian packages that the tests, the benchmarks, the other build
+# presets and the package checks need (./test.sh installs both sets).
+TARVO_TEST_PACKAGES=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  ninja-build clang
 )
 
 tarvo_as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# tarvo_install_missing run|all: install the missing packages of the run set,
+# or of the run and test sets.
 tarvo_install_missing() {
+  local wanted=("${TARVO_RUN_PACKAGES[@]}")
+  if [ "${1:-all}" = all ]; then wanted+=("${TARVO_TEST_PACKAGES[@]}"); fi
   local missing=()
   local pkg
-  for pkg in "${TARVO_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi
@@ -31,13 +43,57 @@ tarvo_install_missing() {
   fi
 }
 
-# tarvo_build PRESET: configure and build the preset's folder. The compiler's
-# output goes to build-PRESET.log and is printed only when the build fails.
+# The build folder of a configure preset (as CMakePresets.json names them).
+tarvo_build_dir() {
+  if [ "$1" = default ]; then echo "$TARVO_ROOT/build"; else echo "$TARVO_ROOT/build-$1"; fi
+}
+
+# tarvo_needs_configure PRESET [-DNAME=VALUE...]: true when the preset's folder
+# has never been configured, the presets changed since, or a given cache value
+# differs. Changes to the CMake files themselves are picked up by the build.
+tarvo_needs_configure() {
+  local dir
+  dir="$(tarvo_build_dir "$1")"
+  shift
+  local cache="$dir/CMakeCache.txt"
+  [ -f "$cache" ] || return 0
+  [ -f "$dir/Makefile" ] || [ -f "$dir/build.ninja" ] || return 0
+  [ "$TARVO_ROOT/CMakePresets.json" -nt "$cache" ] && return 0
+  local define name value
+  for define in "$@"; do
+    define="${define#-D}"
+    name="${define%%=*}"
+    value="${define#*=}"
+    grep -qxE "${name}(:[A-Z]+)?=${value}" "$cache" || return 0
+  done
+  return 1
+}
+
+# tarvo_build PRESET [TARGET...] [-- -DNAME=VALUE...]: configure when needed
+# and build the targets (everything when none is named). The output goes to
+# the terminal and to build-PRESET.log.
 tarvo_build() {
   local preset="$1"
+  shift
+  local targets=() defines=()
+  while [ "$#" -gt 0 ]; do
+    if [ "$1" = -- ]; then
+      shift
+      defines=("$@")
+      break
+    fi
+    targets+=(--target "$1")
+    shift
+  done
   local log="$TARVO_ROOT/build-$preset.log"
-  if ! (cd "$TARVO_ROOT" && cmake --preset "$preset" && cmake --build --preset "$preset" -j "$(nproc)") >"$log" 2>&1; then
-    cat "$log"
+  : >"$log"
+  if tarvo_needs_configure "$preset" "${defines[@]}"; then
+    if ! (cd "$TARVO_ROOT" && cmake --preset "$preset" "${defines[@]}") 2>&1 | tee -a "$log"; then
+      echo "Configuring ($preset) failed; the output above is also in $log" >&2
+      return 1
+    fi
+  fi
+  if ! (cd "$TARVO_ROOT" && cmake --build --preset "$preset" "${targets[@]}" -j "$(nproc)") 2>&1 | tee -a "$log"; then
     echo "Build ($preset) failed; the output above is also in $log" >&2
     return 1
   fi

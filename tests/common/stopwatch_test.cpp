@@ -131,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         // (cycles - overhead) / TSC frequency
         IntervalCase{"TimeStampCounter", smTimeStampCounter, 7'000'000'000, 10'000'000'040, 1.0L},
         IntervalCase{"TimeStampCounterOnlyOverhead", smTimeStampCounter, 100, 140, 0.0L}),
-    [](const ::testing::TestParamInfo<IntervalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<IntervalCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(StopWatchTest, TwoStopsAfterOneStartMeasureGrowingIntervalsFromTheSameStart) {
   TStopWatch watch(source, Recorder(source));

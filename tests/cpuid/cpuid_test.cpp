@@ -207,7 +207,9 @@ TEST(CpuidRealMachineTest, LeafZeroGivesAVendorId) {
   const TCpuVendor kind = ClassifyVendorId(level0.GetVendorId());
   const std::string name = VendorName(kind, level0.GetVendorId());
   EXPECT_FALSE(name.empty());
-  if (kind == cvOther) EXPECT_EQ(name, level0.GetVendorId());
+  if (kind == cvOther) {
+    EXPECT_EQ(name, level0.GetVendorId());
+  }
 }
 
 }  // namespace

@@ -335,7 +335,9 @@ TEST_F(RatioWindowTest, ARegistryThatCannotBeWrittenIsReportedOnceAndTheChangeCo
     EXPECT_EQ(dialogs->messages, std::vector<std::string>{"SetWinMHz: Failed to set ~MHz!"});
     EXPECT_EQ(w.FLastTsc, 0);
     EXPECT_TRUE(w.tmrSpeedUpdate.Enabled());
-    if (c.store_content) EXPECT_EQ(ReadBytes(store_.File(os::RootKey::LocalMachine)), *c.store_content);
+    if (c.store_content) {
+      EXPECT_EQ(ReadBytes(store_.File(os::RootKey::LocalMachine)), *c.store_content);
+    }
   }
   EXPECT_EQ(ToolRuns(), static_cast<int>(cases.size()));
   EXPECT_FALSE(Exists(blocker + "/registry"));
@@ -492,7 +494,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks around a number pass the conversion; the tool's command line
         // is split again, so they do not reach it.
         ChangeCase{"BlanksAroundTheRatio", {"cr", " 5.5 "}, false, {"5.5"}, ""}),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChangeCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(CommandLineFixture, CommandLineLogFileHoldsBothSpeedsTheDateAndTheMachine) {
   WriteVersionKey([](os::Registry& registry) {
@@ -559,7 +563,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NoChangeCase{"HelpBeforeTheRatio", {"/?", "cr", "5.5"}, {kHelp}},
                       NoChangeCase{"HelpAfterLog", {"l", "result", "cr", "5.5", "-v"}, {kHelp}},
                       NoChangeCase{"EmptyKeyword", {""}, {kHelp}}),
-    [](const ::testing::TestParamInfo<NoChangeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NoChangeCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct BadRatioCase {
   const char* name;
@@ -593,7 +599,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRatioCase{"BadRatioBeforeLog", {"cr", "abc", "l", "result"}, false, "abc"},
                       BadRatioCase{"SecondRatioBad", {"cr", "5.5", "cr", "x"}, false, "x"},
                       BadRatioCase{"PointWithCommaDecimals", {"cr", "5.5"}, true, "5.5"}),
-    [](const ::testing::TestParamInfo<BadRatioCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadRatioCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(CommandLineFixture, CommandLineToolThatCannotStartLeavesNoLogAndDoesNotEnd) {
   ScopedEnv path("PATH", empty_.Path());

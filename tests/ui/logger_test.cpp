@@ -204,7 +204,7 @@ TEST_F(LoggerTest, GraphFileOfAnEmptyChartHasTheHeaderOnly) {
 }
 
 TEST_F(LoggerTest, GraphFileListsEveryPointWithTwoDecimals) {
-  TfrmCPUSpeed& w = Create();
+  Create();
   QueuePrimingTick();
   Tick();
   for (long double hz : {600e6L, 1'234e6L, 987'500'000.0L}) {

@@ -126,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VendorCase{"HygonGenuine", "HygonGenuine CPU detected.", pfGraph, false, false},
                       VendorCase{"  Shanghai  ", "Shanghai CPU detected.", pfGraph, false, false},
                       VendorCase{"", "Unknown CPU detected.", pfGraph, false, false}),
-    [](const ::testing::TestParamInfo<VendorCase>& info) {
+    [](const ::testing::TestParamInfo<VendorCase>& param_info) {
       std::string name;
-      for (const char* c = info.param.vendor_id; *c != '\0'; ++c) {
+      for (const char* c = param_info.param.vendor_id; *c != '\0'; ++c) {
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
       }
       return name.empty() ? std::string("Empty") : name;
