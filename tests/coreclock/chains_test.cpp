@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"multiplication", CallMultiplication, &MultiplicationChain, kMul, sizeof kMul, 5},
         ChainCase{"runner_addition", RunAddition, &AdditionChain, kAdd, sizeof kAdd, 3},
         ChainCase{"runner_multiplication", RunMultiplication, &MultiplicationChain, kMul, sizeof kMul, 3}),
-    [](const ::testing::TestParamInfo<ChainCase>& info) {
-      return std::string(info.param.name) + "_" + std::to_string(info.param.blocks) + "_blocks";
+    [](const ::testing::TestParamInfo<ChainCase>& param_info) {
+      return std::string(param_info.param.name) + "_" + std::to_string(param_info.param.blocks) + "_blocks";
     });
 
 }  // namespace

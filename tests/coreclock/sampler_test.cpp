@@ -74,7 +74,9 @@ TEST_P(SamplerBudgetTest, ProbingStaysWithinHalfAPercentOfOneCore) {
     if (sampler.Sample()) ++probes;
   }
   EXPECT_GE(probes, GetParam().min_probes);
-  if (GetParam().every_sample) EXPECT_EQ(probes, GetParam().samples);
+  if (GetParam().every_sample) {
+    EXPECT_EQ(probes, GetParam().samples);
+  }
   // Never more than the budget over the time so far, plus the burst allowed at
   // the start, plus the one probe that may run the bucket into debt.
   const double one_probe = sampler.Newest()->probe_seconds;

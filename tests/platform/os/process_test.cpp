@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, OlderKernelTest,
                          ::testing::Values(OlderKernelCase{"WithoutCloseRange", ENOSYS, false},
                                            OlderKernelCase{"WithoutTheCloseOnExecFlag", EINVAL, false},
                                            OlderKernelCase{"WithoutADescriptorListing", ENOSYS, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Each of these runs in a child process that is killed after a while, so a
 // start that never returns fails the test instead of hanging it.
