@@ -75,8 +75,11 @@ struct CoreClockResult {
   // The kernel's own figure for this CPU (cpufreq's current frequency), where it has one.
   std::optional<double> kernel_hz;
 
-  // Wall-clock seconds that the probe took on this CPU, pinning included.
+  // Wall-clock seconds that the probe took on this CPU, pinning included, and
+  // the processor time the probing thread used meanwhile (less when it was
+  // preempted; this is what a budget of processor time counts).
   double probe_seconds = 0;
+  double probe_processor_seconds = 0;
 };
 
 // What CPUID says about the time-stamp counter.

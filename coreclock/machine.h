@@ -38,6 +38,9 @@ class Machine {
   // The kernel's own figure for the time-stamp counter's rate, where it has one.
   virtual std::optional<KernelCounterFigure> KernelCounterHz() = 0;
 
+  // Processor time that the calling thread has used so far, in seconds.
+  virtual double ThreadProcessorSeconds() = 0;
+
   // A hardware cycle counter for the calling thread, counting user space only.
   // Null when the kernel offers none to this process; `why` then says why.
   virtual std::unique_ptr<HardwareCycleCounter> OpenCycleCounter(std::string& why) = 0;

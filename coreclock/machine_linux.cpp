@@ -8,6 +8,7 @@
 //                     exports it, else its log (/dev/kmsg): "tsc: Refined TSC
 //                     clocksource calibration: X MHz", else "tsc: Detected X MHz
 //                     processor".
+//   ThreadProcessorSeconds  CLOCK_THREAD_CPUTIME_ID.
 //   OpenCycleCounter  perf_event_open: the CPU-cycles hardware event of the
 //                     calling thread on whatever CPU it runs, user space only
 //                     (which every paranoia level up to 2 allows).
@@ -15,6 +16,7 @@
 #include <linux/perf_event.h>
 #include <sched.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,12 @@ class LinuxMachine final : public Machine {
       return KernelCounterFigure{*hz, "/sys/devices/system/cpu/cpu0/tsc_freq_khz"};
     }
     return CounterFigureFromKernelLog();
+  }
+
+  double ThreadProcessorSeconds() override {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
   }
 
   std::unique_ptr<HardwareCycleCounter> OpenCycleCounter(std::string& why) override {

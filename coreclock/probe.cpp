@@ -62,14 +62,15 @@ void Decide(CoreClockResult& result) {
 
 }  // namespace
 
-ChainFigure RobustFigure(std::vector<double> figures) {
+ChainFigure RobustFigure(std::vector<double> figures, double fraction) {
   figures.erase(std::remove_if(figures.begin(), figures.end(),
                                [](double value) { return !(value > 0) || !std::isfinite(value); }),
                 figures.end());
   ChainFigure figure;
   if (figures.empty()) return figure;
   std::sort(figures.begin(), figures.end(), std::greater<>());
-  const std::size_t kept = (figures.size() + 1) / 2;
+  const auto wanted = static_cast<std::size_t>(std::ceil(static_cast<double>(figures.size()) * fraction));
+  const std::size_t kept = std::clamp<std::size_t>(wanted, 1, figures.size());
   figure.windows = static_cast<int>(figures.size());
   figure.hz = kept % 2 == 1 ? figures[kept / 2] : (figures[kept / 2 - 1] + figures[kept / 2]) / 2;
   figure.spread = (figures.front() - figures[kept - 1]) / figure.hz;
@@ -147,9 +148,9 @@ CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
   }
   const std::int64_t end = source.QueryPerformanceCounter();
 
-  result.addition = RobustFigure(std::move(addition));
-  result.multiplication = RobustFigure(std::move(multiplication));
-  if (counter_) result.hardware = RobustFigure(std::move(hardware));
+  result.addition = RobustFigure(std::move(addition), settings_.best_fraction);
+  result.multiplication = RobustFigure(std::move(multiplication), settings_.best_fraction);
+  if (counter_) result.hardware = RobustFigure(std::move(hardware), settings_.best_fraction);
   Decide(result);
   result.probe_seconds = std::max(0.0, Seconds(begin, end));
   return result;
@@ -157,6 +158,7 @@ CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
 
 CoreClockResult CoreClockProbe::ProbeCpu(int cpu) {
   Machine& machine = *services_.machine;
+  const double processor_begin = machine.ThreadProcessorSeconds();
   const std::int64_t begin = services_.source->QueryPerformanceCounter();
   CoreClockResult result;
   {
@@ -170,6 +172,7 @@ CoreClockResult CoreClockProbe::ProbeCpu(int cpu) {
   }
   result.kernel_hz = machine.KernelCurrentHz(cpu);
   result.probe_seconds = std::max(0.0, Seconds(begin, services_.source->QueryPerformanceCounter()));
+  result.probe_processor_seconds = std::max(0.0, machine.ThreadProcessorSeconds() - processor_begin);
   return result;
 }
 
@@ -193,13 +196,16 @@ std::vector<CoreClockResult> CoreClockProbe::ProbeEveryCpu(int attempts, std::ui
     }
     CoreClockResult result = ProbeCpu(cpu);
     double seconds = result.probe_seconds;
+    double processor_seconds = result.probe_processor_seconds;
     for (int attempt = 1; attempt < attempts && result.status == CpuStatus::Measured && !result.agreement;
          ++attempt) {
       services_.source->Sleep(pause_ms);
       result = ProbeCpu(cpu);
       seconds += result.probe_seconds;
+      processor_seconds += result.probe_processor_seconds;
     }
     result.probe_seconds = seconds;
+    result.probe_processor_seconds = processor_seconds;
     results.push_back(result);
   }
   return results;

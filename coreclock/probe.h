@@ -33,14 +33,17 @@ struct ProbeSettings {
   std::uint64_t multiplication_blocks = 1024;
   // Untimed runs of each chain first, so that the core has left its idle clock.
   int warm_up_windows = 1;
+  // The share of the windows, the fastest, whose median is the figure.
+  double best_fraction = 0.5;
   // Use the kernel's hardware cycle counter where it offers one.
   bool use_hardware_counter = true;
 };
 
-// The median of the best half of `figures` (the highest ones, since anything
-// that disturbs a window only lengthens it) and the range of that half relative
-// to it. Values that are not positive and finite do not count.
-ChainFigure RobustFigure(std::vector<double> figures);
+// The median of the best `fraction` of `figures` (the highest ones, since
+// anything that disturbs a window only lengthens it; at least one) and the
+// range of those relative to it. Values that are not positive and finite do not
+// count.
+ChainFigure RobustFigure(std::vector<double> figures, double fraction = 0.5);
 
 // Probes CPUs with one thread. Not shared between threads: it keeps the
 // hardware cycle counter of the thread that first used it.
@@ -56,7 +59,8 @@ class CoreClockProbe {
   CoreClockResult ProbeHere(int cpu = -1);
 
   // Moves the calling thread to `cpu`, probes it, reads the kernel's figure for
-  // it, and puts the thread's affinity back as it was, on every way out.
+  // it, and puts the thread's affinity back as it was, on every way out. Only
+  // this sets the result's processor time.
   CoreClockResult ProbeCpu(int cpu);
 
   // Every online CPU in turn: the CPUs this thread may run on are probed, the

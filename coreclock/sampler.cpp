@@ -34,10 +34,10 @@ std::optional<CoreClockResult> CoreClockSampler::Sample() {
     if (round_.empty()) return std::nullopt;
   }
   const CoreClockResult result = probe_.ProbeCpu(round_[next_++]);
-  credit_ -= result.probe_seconds;
+  credit_ -= result.probe_processor_seconds;
 
   std::lock_guard lock(mutex_);
-  spent_ += result.probe_seconds;
+  spent_ += result.probe_processor_seconds;
   hardware_counter_ = probe_.HardwareCounterAvailable();
   newest_ = result;
   const auto at = std::lower_bound(latest_.begin(), latest_.end(), result.cpu,

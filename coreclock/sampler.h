@@ -17,19 +17,21 @@ namespace tarvo::coreclock {
 
 struct SamplerSettings {
   ProbeSettings probe;
-  // The share of one core that probing may take over time: 0.005 is 0.5 %.
-  double budget = 0.005;
+  // The share of one core that the probes may take over time: 0.004 is 0.4 %,
+  // which leaves a margin under 0.5 % for the work around them and the burst.
+  double budget = 0.004;
   // Probing time that may be spent ahead of the budget, so that the first
-  // samples after a start each get a figure.
-  double burst_seconds = 0.010;
+  // samples after a start each get a figure (two or three probes).
+  double burst_seconds = 0.005;
 };
 
 // Probes the CPUs this thread may run on, one per `Sample` in turn, as long as
-// the probing time stays within the budget (a token bucket that fills at
-// `budget` seconds per second, up to `burst_seconds`). At one sample a second
-// every sample probes (a probe takes about 2 ms); at ten a second about every
-// third does. `Sample` belongs to one thread; the readers may be called from
-// any thread.
+// the processor time of the probes stays within the budget (a token bucket that
+// fills at `budget` seconds per second of the high-resolution clock, up to
+// `burst_seconds`, and that each probe empties by the processor time it used).
+// A probe takes about 1.2 to 1.5 ms of processor time: at one sample a second
+// every sample probes; at ten a second about one in three or four does.
+// `Sample` belongs to one thread; the readers may be called from any thread.
 class CoreClockSampler {
  public:
   explicit CoreClockSampler(CoreClockServices services = {}, SamplerSettings settings = {});
@@ -42,7 +44,7 @@ class CoreClockSampler {
   std::optional<CoreClockResult> Newest() const;
   // The latest result of every CPU probed so far, in CPU order.
   std::vector<CoreClockResult> Latest() const;
-  // Seconds spent probing, and seconds since the first sample.
+  // Processor seconds spent probing, and seconds since the first sample.
   double SpentSeconds() const;
   double ElapsedSeconds() const;
 

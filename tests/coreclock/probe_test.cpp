@@ -291,6 +291,7 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   // The cost is that of the three probes: three addition windows and three
   // multiplication windows (two of them 5 % long) of 196,608 cycles at 3 GHz.
   EXPECT_NEAR(results[0].probe_seconds, (3 + 1.05 + 1.05 + 1) * 196'608 / 3.0e9, 1e-9);
+  EXPECT_NEAR(results[0].probe_processor_seconds, results[0].probe_seconds, 1e-9);
 
   core.runs.clear();
   source.sleeps.clear();
@@ -307,6 +308,16 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   results = probe.ProbeEveryCpu();
   EXPECT_FALSE(results[0].agreement);
   EXPECT_TRUE(source.sleeps.empty());
+}
+
+TEST_F(ProbeTest, ProcessorTimeLeavesOutTheTimeThreadWasPreempted) {
+  core.hz = 2.0e9;
+  core.delays = {0, 0, 1e-3};  // the first timed window is preempted for 1 ms
+  CoreClockProbe probe(core.Services());
+  const CoreClockResult result = probe.ProbeCpu(0);
+  const double chains = (8 + 1) * 2 * 196'608 / 2.0e9;
+  EXPECT_NEAR(result.probe_processor_seconds, chains, 1e-9);
+  EXPECT_NEAR(result.probe_seconds, chains + 1e-3, 1e-9);
 }
 
 TEST_F(ProbeTest, APinnedProbeCountsThePinningInItsCost) {

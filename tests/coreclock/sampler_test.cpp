@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 #include <vector>
@@ -26,7 +27,7 @@ class SamplerTest : public ::testing::Test {
 
   // Lets `seconds` of scripted time pass between samples.
   void Wait(double seconds) {
-    source.last_perf += static_cast<std::int64_t>(seconds * static_cast<double>(source.perf_frequency));
+    source.last_perf += std::llround(seconds * static_cast<double>(source.perf_frequency));
   }
 
   FakeSource source;
@@ -83,8 +84,9 @@ TEST_P(SamplerBudgetTest, ProbingStaysWithinHalfAPercentOfOneCore) {
   EXPECT_LE(sampler.SpentSeconds(),
             settings.budget * sampler.ElapsedSeconds() + settings.burst_seconds + 2 * one_probe);
   // The time since the first sample: the waits between samples and the probes.
-  EXPECT_GE(sampler.ElapsedSeconds(), GetParam().period * (GetParam().samples - 1));
-  EXPECT_LE(sampler.ElapsedSeconds(), GetParam().period * (GetParam().samples - 1) + sampler.SpentSeconds());
+  const double waits = GetParam().period * (GetParam().samples - 1);
+  EXPECT_GE(sampler.ElapsedSeconds(), waits - 1e-6);
+  EXPECT_LE(sampler.ElapsedSeconds(), waits + sampler.SpentSeconds() + 1e-6);
 }
 
 // A probe at these clocks takes 1.8 ms (0 CPU) to 5.3 ms (CPU 3 at 1 GHz).

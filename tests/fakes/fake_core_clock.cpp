@@ -58,6 +58,7 @@ void FakeCore::Run(coreclock::Chain chain, std::uint64_t blocks) {
     cycles *= multiplication_cycles * scale;
   }
   double seconds = cycles / clock;
+  machine_.processor_seconds += seconds;
   if (!delays.empty()) {
     seconds += delays.front();
     delays.pop_front();

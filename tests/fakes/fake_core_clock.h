@@ -36,12 +36,14 @@ class FakeMachine : public coreclock::Machine {
   int counters_opened = 0;
 
   std::vector<std::vector<int>> set_affinity_calls;
+  double processor_seconds = 0;  // the probing thread's processor time (the chains' time)
 
   std::vector<int> OnlineCpus() override { return online; }
   std::vector<int> GetAffinity() override { return affinity; }
   bool SetAffinity(const std::vector<int>& cpus) override;
   std::optional<double> KernelCurrentHz(int cpu) override;
   std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override { return kernel_counter; }
+  double ThreadProcessorSeconds() override { return processor_seconds; }
   std::unique_ptr<coreclock::HardwareCycleCounter> OpenCycleCounter(std::string& why) override;
 
   // The CPU the probing thread runs on: the only one in its affinity, or -1.
@@ -50,8 +52,10 @@ class FakeMachine : public coreclock::Machine {
 
 // Runs the chains in scripted time: a chain of N cycles at `hz` moves the
 // source's performance counter on by N / hz seconds times `clock_speed` (a
-// clock that runs 1.25 times fast reads 1.25 times the seconds), and the
-// machine's hardware counter by N times `hardware_scale`.
+// clock that runs 1.25 times fast reads 1.25 times the seconds), the thread's
+// processor time by N / hz seconds (a delay is time spent preempted, so it only
+// moves the clock), and the machine's hardware counter by N times
+// `hardware_scale`.
 class FakeCore : public coreclock::ChainRunner {
  public:
   FakeCore(FakeSource& source, FakeMachine& machine);
