@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
   const double counter_hz = static_cast<double>(watch.GetTscFrequency(true));
   std::printf("Counter rate (stopwatch, 1000 ms): %.1f MHz\n", counter_hz / 1e6);
   const CounterInvariance invariance = ReadCounterInvariance(tarvo::os::RealSource());
-  std::printf("Invariant counter (CPUID 0x80000007 EDX bit 8): %s\n",
-              !invariance.known ? "unknown" : invariance.invariant ? "yes" : "no");
+  std::printf("Invariant counter (CPUID 0x80000007 EDX bit 8): %s\n", !invariance.known      ? "unknown"
+                                                                      : invariance.invariant ? "yes"
+                                                                                             : "no");
 
   // 1. The program's settings.
   CoreClockProbe probe;
@@ -106,16 +107,17 @@ int main(int argc, char** argv) {
   if (!probe.HardwareCounterAvailable()) {
     std::printf("Hardware counter: none (%s)\n", probe.HardwareCounterNote().c_str());
   }
-  std::printf("Median: core clock %.1f MHz, core clock / counter rate %.4f, probe %.0f us wall, %.0f us processor\n",
-              Median(figures) / 1e6, Median(figures) / counter_hz, Median(costs) * 1e6, Median(cpu_costs) * 1e6);
+  std::printf(
+      "Median: core clock %.1f MHz, core clock / counter rate %.4f, probe %.0f us wall, %.0f us processor\n",
+      Median(figures) / 1e6, Median(figures) / counter_hz, Median(costs) * 1e6, Median(cpu_costs) * 1e6);
 
   // 2. Candidate settings, interleaved so that each meets the same conditions.
   const std::vector<Candidate> candidates = {
-      {"8 x 196,608 cycles, best 1/2", Make(8, 1024, 0.5)},
-      {"32 x 49,152 cycles, best 1/2", Make(32, 256, 0.5)},
-      {"32 x 49,152 cycles, best 1/4", Make(32, 256, 0.25)},
-      {"64 x 24,576 cycles, best 1/4", Make(64, 128, 0.25)},
-      {"16 x 196,608 cycles, best 1/4", Make(16, 1024, 0.25)},
+      {"8 x 196,608 cycles, best 1/2", Make(8, 256, 0.5)},
+      {"32 x 49,152 cycles, best 1/2", Make(32, 64, 0.5)},
+      {"32 x 49,152 cycles, best 1/4", Make(32, 64, 0.25)},
+      {"64 x 24,576 cycles, best 1/4", Make(64, 32, 0.25)},
+      {"16 x 196,608 cycles, best 1/4", Make(16, 256, 0.25)},
   };
   std::vector<std::vector<double>> distance(candidates.size());
   std::vector<std::vector<double>> spread(candidates.size());
@@ -136,7 +138,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("\n2. Candidate settings, %d probes each, interleaved\n", candidate_rounds * static_cast<int>(cpus.size()));
+  std::printf("\n2. Candidate settings, %d probes each, interleaved\n",
+              candidate_rounds * static_cast<int>(cpus.size()));
   std::printf("%-31s %12s %12s %12s %10s %10s\n", "settings", "|mul/add-1|", "disagree>2%", "max spread",
               "probe us", "mul MHz");
   for (std::size_t c = 0; c < candidates.size(); ++c) {
@@ -158,12 +161,14 @@ int main(int argc, char** argv) {
     }
     const double cpu_used = ThreadCpuSeconds() - cpu_before;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
-    std::printf("%2d sample(s)/s for %.1f s: %d of %d samples probed, %.2f ms processor time = %.3f %% of one core "
-                "(budget 0.5 %%)\n",
-                per_second, wall, probed, samples, cpu_used * 1e3, cpu_used / wall * 100);
+    std::printf(
+        "%2d sample(s)/s for %.1f s: %d of %d samples probed, %.2f ms processor time = %.3f %% of one core "
+        "(budget 0.5 %%)\n",
+        per_second, wall, probed, samples, cpu_used * 1e3, cpu_used / wall * 100);
   }
-  std::printf("One probe: %.0f us of processor time (median); at one sample a second, one CPU per sample whatever "
-              "the number of CPUs, that is %.3f %% of one core\n",
-              Median(cpu_costs) * 1e6, Median(cpu_costs) * 100);
+  std::printf(
+      "One probe: %.0f us of processor time (median); at one sample a second, one CPU per sample whatever "
+      "the number of CPUs, that is %.3f %% of one core\n",
+      Median(cpu_costs) * 1e6, Median(cpu_costs) * 100);
   return 0;
 }

@@ -14,7 +14,7 @@ __attribute__((noinline)) std::uint64_t AdditionChain(std::uint64_t blocks) {
   asm volatile(
       ".p2align 6\n"
       "1:\n\t"
-      ".rept 64\n\t"
+      ".rept 256\n\t"
       "addq %%rdx, %%rax\n\t"
       ".endr\n\t"
       "decq %%rcx\n\t"
@@ -32,7 +32,7 @@ __attribute__((noinline)) std::uint64_t MultiplicationChain(std::uint64_t blocks
   asm volatile(
       ".p2align 6\n"
       "1:\n\t"
-      ".rept 64\n\t"
+      ".rept 256\n\t"
       "imulq %%rdx, %%rax\n\t"
       ".endr\n\t"
       "decq %%rcx\n\t"
@@ -43,7 +43,7 @@ __attribute__((noinline)) std::uint64_t MultiplicationChain(std::uint64_t blocks
   return value;
 }
 
-static_assert(kChainBlockLength == 64, "the .rept count above is the block length");
+static_assert(kChainBlockLength == 256, "the .rept count above is the block length");
 
 namespace {
 

@@ -215,7 +215,7 @@ class LinuxMachine final : public Machine {
     auto counter = std::make_unique<PerfCycleCounter>(static_cast<int>(fd));
     // Some hypervisors hand out a counter that never moves.
     const std::optional<std::uint64_t> before = counter->Read();
-    AdditionChain(64);
+    AdditionChain(16);
     const std::optional<std::uint64_t> after = counter->Read();
     if (!before || !after || *after <= *before) {
       why = "the kernel's hardware cycle counter does not count on this machine";

@@ -13,8 +13,9 @@ namespace tarvo::coreclock {
 struct MeasureSettings {
   // The counter's rate is calibrated by the stopwatch over this many milliseconds.
   std::int32_t counter_calibration_ms = 1000;
-  // Probes of a CPU whose cross-check disagrees, in all, and the pause between them.
-  int attempts = 5;
+  // Probes of a CPU whose cross-check disagrees, in all, and the first pause
+  // between them (it doubles each time: 50, 100, 200, 400, 800 ms).
+  int attempts = 6;
   std::uint32_t pause_ms = 50;
   ProbeSettings probe;
 };

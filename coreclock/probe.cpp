@@ -199,7 +199,7 @@ std::vector<CoreClockResult> CoreClockProbe::ProbeEveryCpu(int attempts, std::ui
     double processor_seconds = result.probe_processor_seconds;
     for (int attempt = 1; attempt < attempts && result.status == CpuStatus::Measured && !result.agreement;
          ++attempt) {
-      services_.source->Sleep(pause_ms);
+      services_.source->Sleep(pause_ms << (attempt - 1));
       result = ProbeCpu(cpu);
       seconds += result.probe_seconds;
       processor_seconds += result.probe_processor_seconds;

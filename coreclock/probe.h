@@ -29,8 +29,8 @@ struct ProbeSettings {
   // Blocks per window. Three times as many addition blocks as multiplication
   // blocks make both windows the same number of cycles: 196,608, which is
   // about 56 us at 3.5 GHz and 98 us at 2 GHz.
-  std::uint64_t addition_blocks = 3072;
-  std::uint64_t multiplication_blocks = 1024;
+  std::uint64_t addition_blocks = 768;
+  std::uint64_t multiplication_blocks = 256;
   // Untimed runs of each chain first, so that the core has left its idle clock.
   int warm_up_windows = 1;
   // The share of the windows, the fastest, whose median is the figure.
@@ -65,11 +65,12 @@ class CoreClockProbe {
 
   // Every online CPU in turn: the CPUs this thread may run on are probed, the
   // others are reported as not allowed. When the cross-check disagrees on a
-  // CPU, its probe is repeated after a pause of `pause_ms`, up to `attempts`
-  // probes in all: a disagreement is nearly always a passing disturbance (on a
-  // shared host, another guest's work on the same physical core slows the
-  // addition chain more than the multiplication chain), and a one-off
-  // measurement can afford to wait it out.
+  // CPU, its probe is repeated, up to `attempts` probes in all, after a pause
+  // of `pause_ms` that doubles each time: a disagreement is mostly a passing
+  // disturbance (on a shared host, another guest's work on the same physical
+  // core slows the addition chain, which must issue every cycle, by 2 to 3 %,
+  // and the multiplication chain hardly at all), and a one-off measurement can
+  // afford to wait it out.
   std::vector<CoreClockResult> ProbeEveryCpu(int attempts = 1, std::uint32_t pause_ms = 50);
 
   // Whether the kernel gave this thread a hardware cycle counter (after the

@@ -287,7 +287,7 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   ASSERT_EQ(results.size(), 1u);
   EXPECT_TRUE(results[0].agreement);
   EXPECT_EQ(core.runs.size(), 6u);
-  EXPECT_EQ(source.sleeps, (std::vector<std::uint32_t>{40, 40}));
+  EXPECT_EQ(source.sleeps, (std::vector<std::uint32_t>{40, 80}));
   // The cost is that of the three probes: three addition windows and three
   // multiplication windows (two of them 5 % long) of 196,608 cycles at 3 GHz.
   EXPECT_NEAR(results[0].probe_seconds, (3 + 1.05 + 1.05 + 1) * 196'608 / 3.0e9, 1e-9);
@@ -300,7 +300,7 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   EXPECT_FALSE(results[0].agreement);
   EXPECT_FALSE(results[0].hz.has_value());
   EXPECT_EQ(core.runs.size(), 6u);
-  EXPECT_EQ(source.sleeps.size(), 2u);
+  EXPECT_EQ(source.sleeps, (std::vector<std::uint32_t>{40, 80}));
 
   // One attempt, the default, never waits.
   source.sleeps.clear();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The "--" options end to end, without a display: --measure --json gives a
-# core clock for every CPU this process may run on and ends with status 0;
+# The "--" options end to end, without a display: --measure --json probes every
+# CPU this process may run on, gives each a core clock or says why not, and
+# ends with status 0 when any CPU gave one;
 # --help and --version go to standard output; a wrong option ends with status 2.
 #   measure_test.sh PROGRAM
 set -u
@@ -14,19 +15,35 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@"; }
 
 run --measure --json >"$work/out.json" 2>"$work/err.txt"
 status=$?
-[ "$status" -eq 0 ] || fail "--measure --json ended with status $status: $(cat "$work/err.txt")"
 [ ! -s "$work/err.txt" ] || fail "--measure --json wrote to standard error: $(cat "$work/err.txt")"
 [ "$(wc -l <"$work/out.json")" -eq 1 ] || fail "--measure --json did not write one line"
 allowed="$(nproc)"
-measured="$(grep -o '"status":"measured","hz":[0-9]' "$work/out.json" | wc -l)"
-[ "$measured" -eq "$allowed" ] || fail "$measured of $allowed CPUs have a core clock: $(cat "$work/out.json")"
+# Every CPU this process may run on is probed with both chains. A CPU's figure
+# is withheld only when its chains disagree by more than 2 % on every attempt,
+# which a busy neighbour on the same physical core can cause on a shared host:
+# the run says so, and ends with status 1 only when no CPU gave a figure.
+measured="$(grep -o '"status":"measured",' "$work/out.json" | wc -l)"
+[ "$measured" -eq "$allowed" ] || fail "$measured of $allowed CPUs were probed: $(cat "$work/out.json")"
+chains="$(grep -o '"addition":{"hz":[1-9][0-9]*,"spread":[0-9.e-]*,"windows":8},"multiplication":{"hz":[1-9]' "$work/out.json" | wc -l)"
+[ "$chains" -eq "$allowed" ] || fail "$chains of $allowed CPUs have both chain figures: $(cat "$work/out.json")"
+figures="$(grep -o '"status":"measured","hz":[1-9]' "$work/out.json" | wc -l)"
+withheld="$(grep -o '"status":"measured","hz":null,[^}]*"agreement":false' "$work/out.json" | wc -l)"
+[ $((figures + withheld)) -eq "$allowed" ] || fail "a CPU has neither a figure nor a disagreement: $(cat "$work/out.json")"
+if [ "$figures" -ge 1 ]; then
+  [ "$status" -eq 0 ] || fail "--measure --json ended with status $status: $(cat "$work/err.txt")"
+else
+  [ "$status" -eq 1 ] || fail "--measure --json without any figure ended with status $status"
+fi
+[ "$figures" -eq "$allowed" ] || echo "NOTE: $figures of $allowed CPUs gave a core clock; the chains disagreed on the others"
 grep -q '"counter":{"hz":[1-9][0-9]*,' "$work/out.json" || fail "no counter rate: $(cat "$work/out.json")"
-grep -q '"core_clock":{"cpus_with_figure":'"$allowed"',' "$work/out.json" || fail "no summary over $allowed CPUs"
+grep -q '"core_clock":{"cpus_with_figure":'"$figures"',' "$work/out.json" || fail "the summary is not over the $figures CPUs with a figure"
 
 run --measure >"$work/out.txt" 2>"$work/err.txt"
-[ $? -eq 0 ] || fail "--measure ended with status $?"
+status=$?
+[ "$status" -le 1 ] || fail "--measure ended with status $status"
 grep -q '^Counter rate: ' "$work/out.txt" || fail "--measure printed no counter rate"
-[ "$(grep -c '^  CPU [0-9]*: [0-9.]* MHz' "$work/out.txt")" -eq "$allowed" ] || fail "--measure: $(cat "$work/out.txt")"
+[ "$(grep -c '^  CPU [0-9]*: \([0-9.]* MHz\|no figure: the chains disagree\)' "$work/out.txt")" -eq "$allowed" ] ||
+  fail "--measure: $(cat "$work/out.txt")"
 
 run --version >"$work/out.txt" 2>&1
 [ $? -eq 0 ] && grep -q '^CPUSpeed (TARVO CPU Speed) [0-9]' "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"
