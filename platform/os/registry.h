@@ -37,6 +37,16 @@
 // that cannot be parsed is never written over: the write fails and the file
 // keeps its bytes.
 //
+// Only a regular file of at most 64 MiB is read as a store file; anything else
+// in its place (a FIFO, a device, a link to one, a larger file) is a store
+// that cannot be read, like a damaged one, and nothing waits on it. The lock
+// file is never followed through a link: anything but a regular file in its
+// place fails the write with a message that names it. A writer that ends in
+// the middle of a write (killed, over its file size limit) leaves its
+// temporary file ("HKEY_LOCAL_MACHINE.reg." and six letters or digits); the
+// next writer that holds the lock removes it. Reading and writing take time
+// in proportion to the size of the file (registry_file.h).
+//
 // The operating-system key, "SOFTWARE\Microsoft\Windows NT\CurrentVersion"
 // under HKEY_LOCAL_MACHINE, is answered from the running system while the
 // store holds no section for it (and no "[-...]" mark on it or a key above it):

@@ -1,10 +1,13 @@
 #include "common/win_mhz.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/os/registry.h"
 #include "tests/platform/os/os_test_support.h"
@@ -83,6 +86,25 @@ TEST(SetWinMHzTest, AStoreThatCannotBeWrittenShowsTheMessageOnce) {
     SetWinMHz(1333);
     EXPECT_EQ(messages.texts, std::vector<std::string>{"SetWinMHz: Failed to set ~MHz!"});
   }
+}
+
+// A FIFO in place of the store file once made the write wait for ever, with
+// the folder's lock held; now it is a store that cannot be written.
+TEST(SetWinMHzTest, AFifoInPlaceOfTheStoreShowsTheMessageAndNothingWaits) {
+  ScopedRegistryStore store;
+  const std::string file = store.File(os::RootKey::LocalMachine);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  const int status = testing::RunInChildProcess(
+      [] {
+        MessageRecorder messages;
+        SetWinMHz(1333);
+        return messages.texts == std::vector<std::string>{"SetWinMHz: Failed to set ~MHz!"} ? 0 : 10;
+      },
+      10);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::DescribeStatus(status);
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

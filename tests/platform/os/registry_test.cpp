@@ -1,14 +1,26 @@
 #include "platform/os/registry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/os/registry_file.h"
 #include "tests/platform/os/os_test_support.h"
 
 namespace tarvo::os {
@@ -309,6 +321,11 @@ TEST_F(RegistryTest, ADamagedStoreFileIsNeverWrittenOver) {
       "Windows Registry Editor Version "
       "5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=dword:123456789\r\n",
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=hex:1,2g\r\n",
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=hex:123\r\n",
+      // Digits enough to overflow a 32-bit byte value if it were formed first.
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"a\"=hex:123456789\r\n",
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"a\"=hex(2):01,"
+      "fffffffffffffffffffff\r\n",
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=hex:01,\\\r\n",
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=\"C:\\Temp\"\r\n",
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"x\"=\"open\r\n",
@@ -332,6 +349,305 @@ TEST_F(RegistryTest, ADamagedStoreFileIsNeverWrittenOver) {
     EXPECT_FALSE(other.OpenKeyReadOnly("HARDWARE"));
     EXPECT_EQ(ReadBytes(file), content);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Things other than a store file in its place
+
+// What lies at a path, without following a link: its kind, and a link's target.
+std::string DescribePath(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return "nothing";
+  if (S_ISLNK(info.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISDIR(info.st_mode)) return "folder";
+  if (S_ISREG(info.st_mode)) return "file of " + std::to_string(info.st_size) + " bytes";
+  return "other";
+}
+
+struct HostileStoreCase {
+  const char* name;
+  // Puts the thing in place of the store file `file` in `folder`.
+  std::function<void(const std::string& file, const std::string& folder)> make;
+  const char* reason;  // how the failure names it
+};
+
+class HostileStoreFileTest : public RegistryTest, public ::testing::WithParamInterface<HostileStoreCase> {};
+
+// Only a regular file up to the size limit is read as a store. Anything else
+// is a store that cannot be read: reads and writes fail at once (nothing waits
+// for a FIFO's writer or reads a device for ever), and it stays as it was.
+TEST_P(HostileStoreFileTest, IsAStoreThatCannotBeReadAndNothingWaits) {
+  const HostileStoreCase& c = GetParam();
+  const std::string file = store_.File(RootKey::LocalMachine);
+  Registry& writer = Open();  // opened while the store was sound
+  writer.WriteString("Before", "kept");
+  ASSERT_TRUE(std::filesystem::remove(file));
+  c.make(file, store_.Folder());
+  const std::string before = DescribePath(file);
+
+  // In a child process that is killed after a while, so that a hang fails.
+  const int status = testing::RunInChildProcess(
+      [&] {
+        Registry reader;
+        reader.SetRootKey(RootKey::LocalMachine);
+        if (reader.OpenKeyReadOnly(kCpuKey)) return 10;
+        if (reader.OpenKey("HARDWARE\\New", true)) return 11;
+        try {
+          reader.KeyExists("\\HARDWARE");
+          return 12;
+        } catch (const ERegistryException& e) {
+          if (e.Message.find("Cannot read registry store \"" + file + "\": " + c.reason) == std::string::npos)
+            return 13;
+        }
+        try {
+          writer.WriteInteger("~Mhz", 1333);
+          return 14;
+        } catch (const ERegistryException& e) {
+          if (e.Message.find(c.reason) == std::string::npos) return 15;
+        }
+        try {
+          writer.ReadString("Before");
+          return 16;
+        } catch (const ERegistryException&) {
+        }
+        return 0;
+      },
+      10);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::DescribeStatus(status);
+  EXPECT_EQ(DescribePath(file), before);
+}
+
+void MakeFifo(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileStoreFileTest,
+    ::testing::Values(HostileStoreCase{"Fifo",
+                                       [](const std::string& file, const std::string&) { MakeFifo(file); },
+                                       "not a regular file"},
+                      HostileStoreCase{"LinkToAFifo",
+                                       [](const std::string& file, const std::string& folder) {
+                                         MakeFifo(folder + "/pipe");
+                                         std::filesystem::create_symlink(folder + "/pipe", file);
+                                       },
+                                       "not a regular file"},
+                      HostileStoreCase{"LinkToTheZeroDevice",
+                                       [](const std::string& file, const std::string&) {
+                                         std::filesystem::create_symlink("/dev/zero", file);
+                                       },
+                                       "not a regular file"},
+                      HostileStoreCase{"LinkToTheNullDevice",
+                                       [](const std::string& file, const std::string&) {
+                                         std::filesystem::create_symlink("/dev/null", file);
+                                       },
+                                       "not a regular file"},
+                      HostileStoreCase{"Folder",
+                                       [](const std::string& file, const std::string&) {
+                                         std::filesystem::create_directory(file);
+                                       },
+                                       "not a regular file"},
+                      HostileStoreCase{"FileAboveTheSizeLimit",
+                                       [](const std::string& file, const std::string&) {
+                                         WriteBytes(file, "Windows Registry Editor Version 5.00\r\n");
+                                         std::filesystem::resize_file(
+                                             file, kMaxStoreFileSize + 1);  // sparse: nothing is written
+                                       },
+                                       "larger than 64 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistryTest, AStoreFileOfExactlyTheSizeLimitIsRead) {
+  // A comment line runs to the end: the file is sparse, its hole reads as NULs.
+  const std::string file = store_.File(RootKey::LocalMachine);
+  WriteBytes(
+      file,
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\HARDWARE]\r\n\"Name\"=\"kept\"\r\n;");
+  std::filesystem::resize_file(file, kMaxStoreFileSize);
+  Registry reader;
+  reader.SetRootKey(RootKey::LocalMachine);
+  ASSERT_TRUE(reader.OpenKeyReadOnly("HARDWARE"));
+  EXPECT_EQ(reader.ReadString("Name"), "kept");
+
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out << 'x';
+  }
+  EXPECT_THROW(reader.ReadString("Name"), ERegistryException);
+  EXPECT_FALSE(reader.OpenKeyReadOnly("\\HARDWARE"));
+}
+
+// ---------------------------------------------------------------------------
+// The lock file
+
+struct HostileLockCase {
+  const char* name;
+  // Puts the thing in place of the lock file `lock` in `folder`.
+  std::function<void(const std::string& lock, const std::string& folder)> make;
+};
+
+class HostileLockFileTest : public RegistryTest, public ::testing::WithParamInterface<HostileLockCase> {};
+
+// The lock file is never followed through a link (a dangling one would make a
+// write create its target, with the writer's rights), and anything but a
+// regular file in its place is an error that names it. Reading takes no lock.
+TEST_P(HostileLockFileTest, IsRefusedByNameAndNeverFollowed) {
+  const std::string lock = store_.Folder() + "/registry.lock";
+  const std::string target = store_.Folder() + "/target";
+  Registry& writer = Open();
+  writer.WriteString("Before", "kept");
+  const std::string text = StoreText();
+  ASSERT_TRUE(std::filesystem::remove(lock));
+  GetParam().make(lock, store_.Folder());
+  const std::string before = DescribePath(lock);
+  const std::string target_before = DescribePath(target);
+
+  const std::string named = "the lock file \"" + lock + "\" is not a regular file";
+  try {
+    writer.WriteInteger("~Mhz", 1333);
+    ADD_FAILURE() << "the write went through";
+  } catch (const ERegistryException& e) {
+    EXPECT_NE(e.Message.find(named), std::string::npos) << e.Message;
+  }
+  Registry other;
+  other.SetRootKey(RootKey::LocalMachine);
+  EXPECT_FALSE(other.OpenKey("HARDWARE\\New", true));
+  EXPECT_THROW(other.DeleteKey("HARDWARE"), ERegistryException);
+
+  EXPECT_EQ(DescribePath(lock), before);
+  EXPECT_EQ(DescribePath(target), target_before);
+  EXPECT_EQ(StoreText(), text);
+  ASSERT_TRUE(other.OpenKeyReadOnly(kCpuKey));
+  EXPECT_EQ(other.ReadString("Before"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileLockFileTest,
+    ::testing::Values(
+        HostileLockCase{"DanglingLink",
+                        [](const std::string& lock, const std::string& folder) {
+                          std::filesystem::create_symlink(folder + "/target", lock);
+                        }},
+        HostileLockCase{"LinkToARegularFile",
+                        [](const std::string& lock, const std::string& folder) {
+                          WriteBytes(folder + "/target", "someone else's file");
+                          std::filesystem::create_symlink(folder + "/target", lock);
+                        }},
+        HostileLockCase{"LinkToTheNullDevice",
+                        [](const std::string& lock, const std::string&) {
+                          std::filesystem::create_symlink("/dev/null", lock);
+                        }},
+        HostileLockCase{"Fifo", [](const std::string& lock, const std::string&) { MakeFifo(lock); }},
+        HostileLockCase{"Folder", [](const std::string& lock,
+                                     const std::string&) { std::filesystem::create_directory(lock); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Writers that end in the middle of a write
+
+// The temporary files of writes in the store folder ("HKEY_LOCAL_MACHINE.reg."
+// and six letters or digits), by name.
+std::set<std::string> TemporaryFiles(const std::string& folder) {
+  const std::string prefix = "HKEY_LOCAL_MACHINE.reg.";
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name.size() == prefix.size() + 6 &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      names.insert(name);
+    }
+  }
+  return names;
+}
+
+// A writer killed with SIGKILL while its temporary file is being written
+// leaves that file behind; the next writer that holds the lock removes it, so
+// leftovers never pile up. Files that only look alike are kept.
+TEST_F(RegistryTest, TheNextWriterRemovesWhatAKilledWriterLeft) {
+  const std::string folder = store_.Folder();
+  // A store of about 6 MB, so that a write takes a while.
+  Open().WriteBinary("Blob", std::vector<std::uint8_t>(2u << 20, 0x5a));
+  WriteBytes(folder + "/HKEY_CURRENT_USER.reg.q1W2e3", "a leftover of the other root key");
+  const std::vector<std::string> kept = {"HKEY_LOCAL_MACHINE.reg.bak", "HKEY_LOCAL_MACHINE.reg.12345",
+                                         "HKEY_LOCAL_MACHINE.reg.a-b_c.", "notes.txt"};
+  for (const auto& name : kept) WriteBytes(folder + "/" + name, "not ours");
+  std::filesystem::create_directory(folder + "/HKEY_LOCAL_MACHINE.reg.AbC123");
+
+  int killed_mid_write = 0;
+  std::set<std::string> left;  // the temporary files after the last kill
+  for (int attempt = 0; attempt < 100 && killed_mid_write < 3; ++attempt) {
+    const std::set<std::string> before = TemporaryFiles(folder);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Registry child;
+      child.SetRootKey(RootKey::LocalMachine);
+      if (!child.OpenKey(kCpuKey, false)) ::_exit(2);
+      for (std::int32_t i = 0;; ++i) child.WriteInteger("Counter", i);
+    }
+    // Wait until the child is in the middle of a write: it has made a new
+    // temporary file (after taking the lock and removing the old ones).
+    std::string fresh;
+    for (int poll = 0; poll < 20000 && fresh.empty(); ++poll) {
+      for (const auto& name : TemporaryFiles(folder)) {
+        if (!before.contains(name) && name != "HKEY_LOCAL_MACHINE.reg.AbC123") fresh = name;
+      }
+      if (fresh.empty()) ::usleep(200);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << testing::DescribeStatus(status);
+    ASSERT_FALSE(fresh.empty()) << "the writer never started a write";
+    left = TemporaryFiles(folder);
+    left.erase("HKEY_LOCAL_MACHINE.reg.AbC123");
+    if (left.contains(fresh)) ++killed_mid_write;  // else the write ended before the kill
+    // Whatever the earlier writers left is gone: at most the last one's file remains.
+    EXPECT_LE(left.size(), 1u) << ::testing::PrintToString(left);
+  }
+  ASSERT_GE(killed_mid_write, 3) << "no writer was killed in the middle of a write";
+  EXPECT_FALSE(testing::Exists(folder + "/HKEY_CURRENT_USER.reg.q1W2e3"));
+
+  // The store is one whole file, and the next write takes the leftover away.
+  registry_.WriteInteger("~Mhz", 1333);
+  EXPECT_TRUE(TemporaryFiles(folder) == std::set<std::string>{"HKEY_LOCAL_MACHINE.reg.AbC123"});
+  Registry reader;
+  reader.SetRootKey(RootKey::LocalMachine);
+  ASSERT_TRUE(reader.OpenKeyReadOnly(kCpuKey));
+  EXPECT_EQ(reader.ReadValue("Blob"), (RegistryValue{REG_BINARY, std::vector<std::uint8_t>(2u << 20, 0x5a)}));
+  for (const auto& name : kept) EXPECT_EQ(ReadBytes(folder + "/" + name), "not ours") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/HKEY_LOCAL_MACHINE.reg.AbC123"));
+}
+
+// A writer stopped by SIGXFSZ (its file size limit) in the middle of writing
+// the temporary file: the same, and the store keeps its old content.
+TEST_F(RegistryTest, TheNextWriterRemovesWhatAWriterOverItsFileSizeLimitLeft) {
+  Registry& writer = Open();
+  writer.WriteString("Before", "kept");
+  const std::string text = StoreText();
+  const int status = testing::RunInChildProcess([] {
+    const rlimit no_core{0, 0};
+    const rlimit small{1u << 20, 1u << 20};
+    if (::setrlimit(RLIMIT_CORE, &no_core) != 0 || ::setrlimit(RLIMIT_FSIZE, &small) != 0) return 90;
+    Registry child;
+    child.SetRootKey(RootKey::LocalMachine);
+    if (!child.OpenKey(kCpuKey, false)) return 91;
+    child.WriteBinary("Big", std::vector<std::uint8_t>(1u << 20, 1));  // about 3 MB of text
+    return 92;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << testing::DescribeStatus(status);
+  EXPECT_EQ(TemporaryFiles(store_.Folder()).size(), 1u);
+  EXPECT_EQ(StoreText(), text);
+
+  writer.WriteInteger("~Mhz", 1333);
+  EXPECT_TRUE(TemporaryFiles(store_.Folder()).empty());
+  Registry reader;
+  reader.SetRootKey(RootKey::LocalMachine);
+  ASSERT_TRUE(reader.OpenKeyReadOnly(kCpuKey));
+  EXPECT_EQ(reader.ReadString("Before"), "kept");
+  EXPECT_FALSE(reader.ValueExists("Big"));
 }
 
 TEST_F(RegistryTest, AStoreFolderThatCannotBeMadeFailsTheWrite) {
