@@ -73,8 +73,8 @@ TEST(RegistryFileTest, AHexListGoesOnOverLinesThatEndInABackslash) {
       {"hex:01,\\\n\\\n02", {1, 2}},    // a line of a backslash alone goes on too
       {"hex:\\\n01", {1}},
       {"hex:\\\n", {}},
-      {"hex:0\\\n1,\\\n2", {1, 2}},        // a byte split over two lines
-      {"hex:01,\\\\\n\n02", {1, 2}},       // two backslashes: an empty line takes the second
+      {"hex:0\\\n1,\\\n2", {1, 2}},         // a byte split over two lines
+      {"hex:01,\\\\\n\n02", {1, 2}},        // two backslashes: an empty line takes the second
       {"hex:01, \\\\ \\\n\n\n02", {1, 2}},  // ... and blanks before it
       {"hex(2):41,\\\n00", {0x41, 0}, REG_EXPAND_SZ},
       {"hex(\\\n2):41,00", {0x41, 0}, REG_EXPAND_SZ},  // even the form may go on
