@@ -455,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              file, kMaxStoreFileSize + 1);  // sparse: nothing is written
                                        },
                                        "larger than 64 MiB"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RegistryTest, AStoreFileOfExactlyTheSizeLimitIsRead) {
   // A comment line runs to the end: the file is sparse, its hole reads as NULs.
@@ -540,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileLockCase{"Fifo", [](const std::string& lock, const std::string&) { MakeFifo(lock); }},
         HostileLockCase{"Folder", [](const std::string& lock,
                                      const std::string&) { std::filesystem::create_directory(lock); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Writers that end in the middle of a write
