@@ -1,5 +1,7 @@
 #include "coreclock/sampler.h"
 
+#include "coreclock/feed.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -133,6 +135,32 @@ TEST(BackgroundRunnerTest, RunsOneWorkAtATimeOnItsOwnThread) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(second_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST_F(SamplerTest, AnInlineFeedProbesOneCpuPerRequest) {
+  const std::unique_ptr<CoreClockFeed> feed = MakeInlineFeed(core.Services());
+  EXPECT_FALSE(feed->Newest().has_value());
+  Wait(1.0);
+  feed->Request();
+  ASSERT_TRUE(feed->Newest().has_value());
+  EXPECT_EQ(feed->Newest()->cpu, 0);
+  Wait(1.0);
+  feed->Request();
+  EXPECT_EQ(feed->Newest()->cpu, 1);
+  EXPECT_EQ(feed->Latest().size(), 2u);
+  EXPECT_FALSE(feed->HardwareCounterAvailable());
+}
+
+TEST(BackgroundFeedTest, ProbesTheRealMachineOnAnotherThreadAndReturnsAtOnce) {
+  const std::unique_ptr<CoreClockFeed> feed = MakeBackgroundFeed();
+  feed->Request();
+  // The first figure arrives within a few probes' time; the caller never waits for it.
+  for (int tries = 0; tries < 5000 && !feed->Newest(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(feed->Newest().has_value());
+  EXPECT_EQ(feed->Newest()->status, CpuStatus::Measured);
+  EXPECT_GT(feed->Newest()->addition.hz, 0);
 }
 
 }  // namespace
