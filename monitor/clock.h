@@ -1,0 +1,28 @@
+// The monitor's time: the wall clock for timestamps, a steady clock for the
+// schedule and the probing budget, and the wait between samples, which a stop
+// request (SIGINT, SIGTERM) ends at once.
+#pragma once
+
+#include <memory>
+
+namespace tarvo::monitor {
+
+class MonitorClock {
+ public:
+  virtual ~MonitorClock() = default;
+  // Seconds since 1970 (UTC).
+  virtual double UnixTime() = 0;
+  // Seconds on a clock that never jumps.
+  virtual double Steady() = 0;
+  // Waits until Steady() reaches `deadline` (returns at once when it has).
+  // False when a stop was requested, before or during the wait.
+  virtual bool WaitUntil(double deadline) = 0;
+};
+
+// The system's clocks. SIGINT and SIGTERM are blocked in the calling thread
+// (and so in every thread it starts later) and become stop requests that end
+// any wait. Make it before any other thread starts. Raises Exception when the
+// signals cannot be set up.
+std::unique_ptr<MonitorClock> MakeSystemClock();
+
+}  // namespace tarvo::monitor

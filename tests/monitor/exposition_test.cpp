@@ -1,0 +1,170 @@
+#include "monitor/exposition.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/monitor/sample_fixture.h"
+
+extern char** environ;
+
+namespace tarvo::monitor {
+namespace {
+
+const char kFourCpus[] =
+    "# HELP tarvo_cpu_tsc_hertz Time-stamp counter (TSC) cycles per second over the interval of the last "
+    "sample.\n"
+    "# TYPE tarvo_cpu_tsc_hertz gauge\n"
+    "tarvo_cpu_tsc_hertz 2095934123\n"
+    "# HELP tarvo_cpu_tsc_invariant 1 when the processor says its time-stamp counter ticks at one fixed "
+    "rate (so the counter rate is not the core clock), 0 when not.\n"
+    "# TYPE tarvo_cpu_tsc_invariant gauge\n"
+    "tarvo_cpu_tsc_invariant 1\n"
+    "# HELP tarvo_cpu_core_clock_hertz Effective core clock of each logical CPU, measured by this program; "
+    "the "
+    "method label says how.\n"
+    "# TYPE tarvo_cpu_core_clock_hertz gauge\n"
+    "tarvo_cpu_core_clock_hertz{cpu=\"0\",method=\"hardware_counter\"} 3500123457\n"
+    "tarvo_cpu_core_clock_hertz{cpu=\"1\",method=\"addition_chain\"} 3790050000\n"
+    "# HELP tarvo_cpu_core_clock_spread_ratio Spread of the measuring windows behind each CPU's core clock "
+    "figure, relative to it (0.004 is 0.4 %).\n"
+    "# TYPE tarvo_cpu_core_clock_spread_ratio gauge\n"
+    "tarvo_cpu_core_clock_spread_ratio{cpu=\"0\",method=\"hardware_counter\"} 0.001177\n"
+    "tarvo_cpu_core_clock_spread_ratio{cpu=\"1\",method=\"addition_chain\"} 0.001004\n"
+    "# HELP tarvo_cpu_core_clock_probe_timestamp_seconds When each CPU's core clock was last probed, in "
+    "seconds since 1970.\n"
+    "# TYPE tarvo_cpu_core_clock_probe_timestamp_seconds gauge\n"
+    "tarvo_cpu_core_clock_probe_timestamp_seconds{cpu=\"0\"} 1714564987.3\n"
+    "tarvo_cpu_core_clock_probe_timestamp_seconds{cpu=\"1\"} 1714564986.3\n"
+    "tarvo_cpu_core_clock_probe_timestamp_seconds{cpu=\"2\"} 1714564985.3\n"
+    "# HELP tarvo_cpu_kernel_frequency_hertz The kernel's own current frequency figure of each CPU "
+    "(cpufreq), "
+    "where it has one.\n"
+    "# TYPE tarvo_cpu_kernel_frequency_hertz gauge\n"
+    "tarvo_cpu_kernel_frequency_hertz{cpu=\"0\"} 3600000000\n"
+    "# HELP tarvo_cpu_sample_interval_seconds Length of the interval the counter rate was measured over.\n"
+    "# TYPE tarvo_cpu_sample_interval_seconds gauge\n"
+    "tarvo_cpu_sample_interval_seconds 1.000023\n"
+    "# HELP tarvo_cpu_last_sample_timestamp_seconds When the last sample was taken, in seconds since 1970.\n"
+    "# TYPE tarvo_cpu_last_sample_timestamp_seconds gauge\n"
+    "tarvo_cpu_last_sample_timestamp_seconds 1714564987.512\n";
+
+TEST(ExpositionTest, EveryFigureWithHelpTypeAndBaseUnits) {
+  EXPECT_EQ(ExpositionText(FourCpus()), kFourCpus);
+}
+
+TEST(ExpositionTest, FamiliesWithoutAnyValueAreLeftOut) {
+  MonitorSample sample = FourCpus();
+  sample.counter_invariant.reset();
+  for (CpuClock& cpu : sample.cpus) cpu = CpuClock{cpu.cpu};
+  const std::string text = ExpositionText(sample);
+  EXPECT_EQ(text.find("tarvo_cpu_tsc_invariant"), std::string::npos);
+  EXPECT_EQ(text.find("tarvo_cpu_core_clock"), std::string::npos);
+  EXPECT_EQ(text.find("tarvo_cpu_kernel"), std::string::npos);
+  EXPECT_EQ(text.find("NaN"), std::string::npos);
+  EXPECT_NE(text.find("tarvo_cpu_tsc_hertz 2095934123\n"), std::string::npos);
+  EXPECT_NE(text.find("tarvo_cpu_last_sample_timestamp_seconds 1714564987.512\n"), std::string::npos);
+}
+
+TEST(ExpositionTest, LabelValuesAreEscaped) {
+  MonitorSample sample = FourCpus();
+  sample.cpus.resize(1);
+  sample.cpus[0].method = "a\\b\"c\nd";
+  EXPECT_NE(ExpositionText(sample).find("tarvo_cpu_core_clock_hertz{cpu=\"0\",method=\"a\\\\b\\\"c\\nd\"} "),
+            std::string::npos);
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+// `promtool check metrics` with `text` on its standard input.
+ToolRun PromtoolCheck(const std::string& text) {
+  const std::filesystem::path folder = std::filesystem::path(TARVO_TEST_BINARY_DIR) / "promtool-check";
+  std::filesystem::create_directories(folder);
+  const std::string input = (folder / "metrics.prom").string();
+  const std::string output = (folder / "output.txt").string();
+  std::ofstream(input, std::ios::binary) << text;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  char tool[] = "promtool";
+  char check[] = "check";
+  char metrics[] = "metrics";
+  char* argv[] = {tool, check, metrics, nullptr};
+  pid_t child = 0;
+  ToolRun run;
+  const int spawned = posix_spawnp(&child, tool, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    run.output =
+        "promtool could not be started (Debian package prometheus): " + std::string(strerror(spawned));
+    return run;
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  std::ostringstream content;
+  content << std::ifstream(output).rdbuf();
+  run.output = content.str();
+  return run;
+}
+
+class PromtoolTest : public ::testing::TestWithParam<int> {};
+
+// The fixture and its variants: every figure, no core clock at all, a
+// single CPU, and the counter rate alone.
+MonitorSample Variant(int which) {
+  MonitorSample sample = FourCpus();
+  switch (which) {
+    case 1:
+      for (CpuClock& cpu : sample.cpus) cpu = CpuClock{cpu.cpu};
+      break;
+    case 2:
+      sample.cpus.resize(1);
+      sample.counter_invariant = false;
+      break;
+    case 3:
+      sample.cpus.clear();
+      sample.counter_invariant.reset();
+      break;
+    default:
+      break;
+  }
+  return sample;
+}
+
+TEST_P(PromtoolTest, PassesTheLinter) {
+  const ToolRun run = PromtoolCheck(ExpositionText(Variant(GetParam())));
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "") << "promtool found problems";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, PromtoolTest, ::testing::Values(0, 1, 2, 3));
+
+// The linter itself catches what the writer must avoid, so the check above can fail.
+TEST(PromtoolTest, RejectsWhatTheWriterAvoids) {
+  const ToolRun milliseconds = PromtoolCheck(
+      "# HELP tarvo_cpu_probe_milliseconds Probe.\n# TYPE tarvo_cpu_probe_milliseconds gauge\n"
+      "tarvo_cpu_probe_milliseconds 3\n");
+  EXPECT_NE(milliseconds.status, 0) << milliseconds.output;
+  EXPECT_NE(milliseconds.output.find("base unit"), std::string::npos) << milliseconds.output;
+  const ToolRun no_help = PromtoolCheck("# TYPE tarvo_cpu_x_hertz gauge\ntarvo_cpu_x_hertz 3\n");
+  EXPECT_NE(no_help.status, 0) << no_help.output;
+}
+
+}  // namespace
+}  // namespace tarvo::monitor

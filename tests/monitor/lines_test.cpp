@@ -1,0 +1,173 @@
+#include "monitor/lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "monitor/sample.h"
+#include "tests/fakes/locale_settings.h"
+#include "tests/monitor/sample_fixture.h"
+
+namespace tarvo::monitor {
+namespace {
+
+// Central European time (summer time in May), without needing tzdata.
+class LocalZone : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* zone = std::getenv("TZ")) saved_ = zone;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+using TextLineTest = LocalZone;
+
+TEST_F(TextLineTest, ShowsLocalTimeAndMegahertzWithTheLocaleSeparators) {
+  EXPECT_EQ(
+      TextLine(FourCpus(), testing::EnglishSettings()),
+      "2024-05-01 14:03:07.512+02:00  counter 2,095.9 MHz (invariant)  core clock lowest 3,500.1 "
+      "median 3,645.1 highest 3,790.0 MHz  cpu0 3,500.1 (spread 0.12 %, hardware counter; kernel 3,600.0)  "
+      "cpu1 3,790.0 (spread 0.10 %, addition chain)  cpu2 none (the chains disagree)  cpu4 none\n");
+  EXPECT_EQ(
+      TextLine(FourCpus(), testing::GermanSettings()),
+      "2024-05-01 14:03:07.512+02:00  counter 2.095,9 MHz (invariant)  core clock lowest 3.500,1 "
+      "median 3.645,1 highest 3.790,0 MHz  cpu0 3.500,1 (spread 0,12 %, hardware counter; kernel 3.600,0)  "
+      "cpu1 3.790,0 (spread 0,10 %, addition chain)  cpu2 none (the chains disagree)  cpu4 none\n");
+}
+
+TEST_F(TextLineTest, WithoutCoreClockFiguresOrInvarianceSaysSo) {
+  MonitorSample sample = FourCpus();
+  sample.cpus.resize(1);
+  sample.cpus[0] = CpuClock{};
+  sample.cpus[0].kernel_hz = 1.2e9;
+  sample.counter_invariant = false;
+  sample.unix_time = 1704067199.9996;  // rounds up into the new year, in winter time
+  EXPECT_EQ(TextLine(sample, testing::EnglishSettings()),
+            "2024-01-01 01:00:00.000+01:00  counter 2,095.9 MHz (not invariant)  core clock: no figure yet  "
+            "cpu0 none (kernel 1,200.0)\n");
+  sample.cpus.clear();
+  sample.counter_invariant.reset();
+  sample.counter_rate_hz = 999'950'000;  // 999.95 MHz: the tenth rounds to even and carries
+  EXPECT_EQ(TextLine(sample, testing::EnglishSettings()),
+            "2024-01-01 01:00:00.000+01:00  counter 1,000.0 MHz  core clock: no figure yet\n");
+}
+
+TEST(CsvTest, HeaderNamesFiveColumnsPerCpu) {
+  EXPECT_EQ(CsvHeader({0, 3}),
+            "time,unix_time,interval_seconds,counter_hz,counter_invariant,core_clock_cpus_with_figure,"
+            "core_clock_lowest_hz,core_clock_median_hz,core_clock_highest_hz,"
+            "cpu0_hz,cpu0_spread,cpu0_method,cpu0_kernel_hz,cpu0_probed_unix_time,"
+            "cpu3_hz,cpu3_spread,cpu3_method,cpu3_kernel_hz,cpu3_probed_unix_time\n");
+  EXPECT_EQ(CsvHeader({}),
+            "time,unix_time,interval_seconds,counter_hz,counter_invariant,core_clock_cpus_with_figure,"
+            "core_clock_lowest_hz,core_clock_median_hz,core_clock_highest_hz\n");
+}
+
+TEST(CsvTest, RowFollowsTheHeaderInWholeHertzAndUtc) {
+  EXPECT_EQ(
+      CsvLine(FourCpus(), {0, 1, 2, 4}),
+      "2024-05-01T12:03:07.512Z,1714564987.512,1.000023,2095934123,true,2,3500123457,3645086728,3790050000,"
+      "3500123457,0.001177,hardware_counter,3600000000,1714564987.3,"
+      "3790050000,0.001004,addition_chain,,1714564986.3,"
+      ",,,,1714564985.3,"
+      ",,,,\n");
+}
+
+TEST(CsvTest, CpusOutsideTheHeaderAreLeftOutAndMissingOnesEmpty) {
+  MonitorSample sample = FourCpus();
+  sample.counter_invariant.reset();
+  sample.cpus[0].method = "odd, \"quoted\"";
+  EXPECT_EQ(CsvLine(sample, {7, 0}),
+            "2024-05-01T12:03:07.512Z,1714564987.512,1.000023,2095934123,,2,3500123457,3645086728,3790050000,"
+            ",,,,,"
+            "3500123457,0.001177,\"odd, \"\"quoted\"\"\",3600000000,1714564987.3\n");
+}
+
+TEST(JsonTest, OneObjectWithNullsForMissingFigures) {
+  EXPECT_EQ(
+      JsonLine(FourCpus()),
+      "{\"time\":\"2024-05-01T12:03:07.512Z\",\"unix_time\":1714564987.512,\"interval_seconds\":1.000023,"
+      "\"counter\":{\"hz\":2095934123,\"invariant\":true},"
+      "\"core_clock\":{\"cpus_with_figure\":2,\"lowest_hz\":3500123457,\"median_hz\":3645086728,"
+      "\"highest_hz\":3790050000},\"cpus\":["
+      "{\"cpu\":0,\"hz\":3500123457,\"spread\":0.001177,\"method\":\"hardware_counter\","
+      "\"kernel_hz\":3600000000,\"probed_unix_time\":1714564987.3,\"note\":null},"
+      "{\"cpu\":1,\"hz\":3790050000,\"spread\":0.001004,\"method\":\"addition_chain\",\"kernel_hz\":null,"
+      "\"probed_unix_time\":1714564986.3,\"note\":null},"
+      "{\"cpu\":2,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+      "\"probed_unix_time\":1714564985.3,\"note\":\"the chains disagree\"},"
+      "{\"cpu\":4,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+      "\"probed_unix_time\":null,\"note\":null}]}\n");
+}
+
+TEST(JsonTest, EscapesTextsAndWritesNullForUnknowns) {
+  MonitorSample sample;
+  sample.unix_time = 0;
+  sample.interval_seconds = 0.5;
+  sample.counter_rate_hz = kNoValue;
+  CpuClock cpu;
+  cpu.note = "a \"b\"\\c\n\x01";
+  sample.cpus = {cpu};
+  EXPECT_EQ(JsonLine(sample),
+            "{\"time\":\"1970-01-01T00:00:00.000Z\",\"unix_time\":0,\"interval_seconds\":0.5,"
+            "\"counter\":{\"hz\":null,\"invariant\":null},\"core_clock\":{\"cpus_with_figure\":0,"
+            "\"lowest_hz\":null,\"median_hz\":null,\"highest_hz\":null},\"cpus\":["
+            "{\"cpu\":0,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+            "\"probed_unix_time\":null,\"note\":\"a \\\"b\\\"\\\\c\\n\\u0001\"}]}\n");
+}
+
+struct SpanCase {
+  std::vector<double> figures;
+  std::size_t count;
+  double lowest, median, highest;
+};
+
+class SummarizeTest : public ::testing::TestWithParam<SpanCase> {};
+
+TEST_P(SummarizeTest, LowestMedianHighestOverCpusWithAFigure) {
+  const SpanCase& c = GetParam();
+  std::vector<CpuClock> cpus;
+  for (const double hz : c.figures) {
+    CpuClock cpu;
+    cpu.hz = hz;
+    cpus.push_back(cpu);
+  }
+  const ClockSpan span = Summarize(cpus);
+  EXPECT_EQ(span.count, c.count);
+  EXPECT_DOUBLE_EQ(span.lowest_hz, c.lowest);
+  EXPECT_DOUBLE_EQ(span.median_hz, c.median);
+  EXPECT_DOUBLE_EQ(span.highest_hz, c.highest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, SummarizeTest,
+                         ::testing::Values(SpanCase{{3.0}, 1, 3.0, 3.0, 3.0},
+                                           SpanCase{{4.0, kNoValue, 2.0}, 2, 2.0, 3.0, 4.0},
+                                           SpanCase{{5.0, 1.0, 3.0}, 3, 1.0, 3.0, 5.0},
+                                           SpanCase{{4.0, 1.0, 3.0, 2.0}, 4, 1.0, 2.5, 4.0}));
+
+TEST(SummarizeTest, NoFigureGivesNoValues) {
+  const ClockSpan span = Summarize({CpuClock{}});
+  EXPECT_EQ(span.count, 0u);
+  EXPECT_TRUE(std::isnan(span.lowest_hz));
+  EXPECT_TRUE(std::isnan(span.median_hz));
+  EXPECT_TRUE(std::isnan(span.highest_hz));
+}
+
+}  // namespace
+}  // namespace tarvo::monitor
