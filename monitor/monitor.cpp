@@ -1,5 +1,6 @@
 #include "monitor/monitor.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "common/cycle_counter.h"
@@ -8,8 +9,7 @@
 
 namespace tarvo::monitor {
 
-Monitor::Monitor(double period_seconds, os::HardwareSource& source, MonitorClock& clock,
-                 CoreClockProbe* probe)
+Monitor::Monitor(double period_seconds, os::HardwareSource& source, MonitorClock& clock, CpuProbe* probe)
     : period_seconds_(period_seconds), source_(source), clock_(clock), probe_(probe), watch_(source) {
   if (!watch_.FHiResAvailable) watch_.SetMode(smTickCount);
   if (probe_ == nullptr) return;
@@ -38,7 +38,12 @@ void Monitor::ProbeCpu(std::size_t index) {
 void Monitor::Begin() {
   if (probe_ != nullptr) {
     counter_invariant_ = probe_->CounterInvariant();
-    for (std::size_t i = 0; i < cpus_.size(); ++i) ProbeCpu(i);
+    for (std::size_t i = 0; i < cpus_.size(); ++i) {
+      for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        ProbeCpu(i);
+        if (std::isfinite(latest_[i].hz)) break;
+      }
+    }
   }
   interval_start_cycles_ = source_.ReadCycles();
   watch_.Start();

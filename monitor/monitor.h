@@ -11,8 +11,10 @@
 // reports every CPU's latest figure with the time it was taken. At one sample a
 // second that is one CPU per sample; at the service's 15 s period a 3 ms probe
 // allows 25 CPUs per sample, so most machines get every figure fresh at every
-// sample. Before the first interval it probes every CPU once (a one-off cost),
-// so the first sample already has a figure for each.
+// sample. Before the first interval it probes every CPU (a one-off cost, with
+// up to kStartAttempts tries for a CPU whose probe gives no figure, as a
+// disturbance usually causes that), so the first sample already has a figure
+// for each.
 #pragma once
 
 #include <cstddef>
@@ -32,16 +34,18 @@ namespace tarvo::monitor {
 
 // The share of one core that core-clock probing may take in continuous use.
 inline constexpr double kProbeShare = 0.005;
+// Probes of one CPU at the start, at most, until one gives a figure.
+inline constexpr int kStartAttempts = 3;
 
 class Monitor {
  public:
   // `probe` may be null: the samples then hold the counter rate alone.
-  Monitor(double period_seconds, os::HardwareSource& source, MonitorClock& clock, CoreClockProbe* probe);
+  Monitor(double period_seconds, os::HardwareSource& source, MonitorClock& clock, CpuProbe* probe);
 
   // The CPUs the samples report, ascending (none without a probe).
   const std::vector<int>& Cpus() const { return cpus_; }
 
-  // Probes every CPU once and opens the first interval.
+  // Probes every CPU and opens the first interval.
   void Begin();
   // Closes the interval (the counter rate), opens the next one, probes the
   // next CPUs in turn within the budget and returns the sample.
@@ -56,7 +60,7 @@ class Monitor {
   double period_seconds_;
   os::HardwareSource& source_;
   MonitorClock& clock_;
-  CoreClockProbe* probe_;
+  CpuProbe* probe_;
   TStopWatch watch_;
   std::int64_t interval_start_cycles_ = 0;
   std::vector<int> cpus_;

@@ -1,12 +1,11 @@
-// The monitor's command line: `--monitor [--period SECONDS] [--count N]
-// [--format text|csv|json] [--openmetrics-file PATH]`.
+// The monitor's options: `--monitor [--period SECONDS] [--count N]
+// [--format text|csv|json] [--openmetrics-file PATH]`. The program's option
+// dispatch takes the option words from the command line; this checks their values.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace tarvo::monitor {
 
@@ -25,21 +24,31 @@ struct MonitorOptions {
 inline constexpr double kMinPeriodSeconds = 0.1;
 inline constexpr double kMaxPeriodSeconds = 86'400.0;
 
-// Either the options or a message that says what is wrong with the arguments.
+// The values as given on the command line; none for an option that was not given.
+struct MonitorArguments {
+  std::optional<std::string> period;
+  std::optional<std::string> count;
+  std::optional<std::string> format;
+  std::optional<std::string> openmetrics_file;
+};
+
+// Either the options or a message that says what is wrong with a value.
 struct ParsedOptions {
   std::optional<MonitorOptions> options;
   std::string error;
 };
 
-// True when the arguments (without the program name) ask for the monitor.
-bool WantsMonitor(const std::vector<std::string>& arguments);
+// Numbers in the C notation whatever the locale; the period from 0.1 to 86400
+// seconds, the count a whole number from 1; the format text, csv or json; the
+// path any text but the empty one. The first wrong value gives the error.
+ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments);
 
-// Parses the arguments (without the program name). `--monitor` must be among
-// them; each option takes its value as the next argument or after "=", at most
-// once. Any other argument is an error.
-ParsedOptions ParseMonitorOptions(const std::vector<std::string>& arguments);
-
-// The usage lines of the monitor's options, for --help texts and error messages.
-std::string_view MonitorUsage();
+// The usage line and the one-line summary, for --help.
+inline constexpr const char* kMonitorUsage =
+    "--monitor [--period SECONDS] [--count N] [--format text|csv|json] [--openmetrics-file PATH]";
+inline constexpr const char* kMonitorSummary =
+    "run without a window: every period (default 1 s, 0.1 to 86400) write one line with the counter rate and "
+    "every CPU's core clock (text, csv or json), until N samples or SIGINT/SIGTERM; --openmetrics-file "
+    "replaces PATH after every sample with the figures for the Prometheus node exporter";
 
 }  // namespace tarvo::monitor

@@ -21,9 +21,9 @@ struct ProbeResult {
   std::string note;
 };
 
-class CoreClockProbe {
+class CpuProbe {
  public:
-  virtual ~CoreClockProbe() = default;
+  virtual ~CpuProbe() = default;
   // The CPUs this process may run on, ascending.
   virtual std::vector<int> Cpus() = 0;
   // Whether the processor says its counter ticks at one fixed rate; none when it cannot say.

@@ -32,7 +32,7 @@ class FakeMonitorClock : public monitor::MonitorClock {
   }
 };
 
-class FakeProbe : public monitor::CoreClockProbe {
+class FakeProbe : public monitor::CpuProbe {
  public:
   explicit FakeProbe(FakeMonitorClock& clock, std::vector<int> cpus = {0, 1, 2, 3})
       : clock_(clock), cpus_(std::move(cpus)) {}
@@ -42,6 +42,8 @@ class FakeProbe : public monitor::CoreClockProbe {
   double cost_seconds = 0.003;
   // The figure of a CPU: 3 GHz + 100 MHz x cpu + 1 MHz x the probe's number, unless scripted.
   std::map<int, monitor::ProbeResult> scripted;
+  // This many probes of a CPU give no figure ("the chains disagree") before it gets one.
+  std::map<int, int> no_figure_first;
   std::vector<int> probed;
 
   std::vector<int> Cpus() override { return cpus_; }
@@ -51,6 +53,11 @@ class FakeProbe : public monitor::CoreClockProbe {
     clock_.steady += cost_seconds;
     if (const auto found = scripted.find(cpu); found != scripted.end()) return found->second;
     monitor::ProbeResult result;
+    if (int& left = no_figure_first[cpu]; left > 0) {
+      --left;
+      result.note = "the chains disagree";
+      return result;
+    }
     result.hz = 3.0e9 + 1.0e8 * cpu + 1.0e6 * static_cast<double>(probed.size());
     result.spread = 0.002;
     result.method = "addition_chain";

@@ -60,7 +60,7 @@ TEST(MonitorSampleTest, CounterRateIsCyclesOverTheStopwatchSeconds) {
   EXPECT_DOUBLE_EQ(second.counter_rate_hz, 2'000'000'000.0);
 }
 
-TEST(MonitorSampleTest, BeginProbesEveryCpuOnceAndTheSampleReportsEveryLatestFigure) {
+TEST(MonitorSampleTest, BeginProbesEveryCpuAndTheSampleReportsEveryLatestFigure) {
   FakeSource source;
   FakeMonitorClock clock;
   FakeProbe probe(clock, {0, 2, 5});
@@ -69,28 +69,45 @@ TEST(MonitorSampleTest, BeginProbesEveryCpuOnceAndTheSampleReportsEveryLatestFig
   none.note = "the chains disagree";
   none.kernel_hz = 1.2e9;
   probe.scripted[5] = none;
+  probe.no_figure_first[2] = 1;
   Monitor monitor(1.0, source, clock, &probe);
   EXPECT_EQ(monitor.Cpus(), (std::vector<int>{0, 2, 5}));
   monitor.Begin();
-  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 5}));
+  // A CPU without a figure is tried again at the start, up to three probes in all.
+  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 2, 5, 5, 5}));
 
   clock.steady += 1.0;
   const MonitorSample sample = monitor.TakeSample();
-  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 5, 0}));
+  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 2, 5, 5, 5, 0}));
   ASSERT_EQ(sample.cpus.size(), 3u);
   EXPECT_EQ(sample.counter_invariant, std::optional<bool>(false));
   EXPECT_EQ(sample.cpus[0].cpu, 0);
-  EXPECT_DOUBLE_EQ(sample.cpus[0].hz, 3.0e9 + 4.0e6) << "cpu 0 has its new figure";
-  EXPECT_DOUBLE_EQ(sample.cpus[0].probed_unix_time, clock.unix_offset + 100.0 + 0.009 + 1.0);
+  EXPECT_DOUBLE_EQ(sample.cpus[0].hz, 3.0e9 + 7.0e6) << "cpu 0 has its new figure";
+  EXPECT_DOUBLE_EQ(sample.cpus[0].probed_unix_time, clock.unix_offset + 100.0 + 0.018 + 1.0);
   EXPECT_EQ(sample.cpus[1].cpu, 2);
-  EXPECT_DOUBLE_EQ(sample.cpus[1].hz, 3.2e9 + 2.0e6) << "cpu 2 keeps its figure from the start";
-  EXPECT_DOUBLE_EQ(sample.cpus[1].probed_unix_time, clock.unix_offset + 100.003);
+  EXPECT_DOUBLE_EQ(sample.cpus[1].hz, 3.2e9 + 3.0e6) << "cpu 2 keeps its figure from the second start probe";
+  EXPECT_DOUBLE_EQ(sample.cpus[1].probed_unix_time, clock.unix_offset + 100.006);
   EXPECT_EQ(sample.cpus[1].method, "addition_chain");
   EXPECT_EQ(sample.cpus[1].method_name, "addition chain");
+  EXPECT_EQ(sample.cpus[1].note, "");
   EXPECT_EQ(sample.cpus[2].cpu, 5);
   EXPECT_TRUE(std::isnan(sample.cpus[2].hz));
   EXPECT_EQ(sample.cpus[2].note, "the chains disagree");
   EXPECT_DOUBLE_EQ(sample.cpus[2].kernel_hz, 1.2e9);
+}
+
+TEST(MonitorSampleTest, InContinuousUseACpuWithoutAFigureIsNotProbedAgainAtOnce) {
+  FakeSource source;
+  FakeMonitorClock clock;
+  FakeProbe probe(clock, {0, 1});
+  probe.cost_seconds = 0.001;  // two fit into the 5 ms of a one-second period
+  Monitor monitor(1.0, source, clock, &probe);
+  monitor.Begin();
+  probe.no_figure_first[0] = 1;
+  const MonitorSample sample = monitor.TakeSample();
+  EXPECT_EQ(probe.probed, (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_TRUE(std::isnan(sample.cpus[0].hz));
+  EXPECT_EQ(sample.cpus[0].note, "the chains disagree");
 }
 
 struct Budget {

@@ -2,22 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace tarvo::monitor {
 namespace {
 
-std::vector<std::string> Split(const std::string& line) {
-  std::istringstream stream(line);
-  std::vector<std::string> words;
-  for (std::string word; stream >> word;) words.push_back(word);
-  return words;
+using Text = std::optional<std::string>;
+
+MonitorArguments Given(Text period, Text count = {}, Text format = {}, Text file = {}) {
+  return MonitorArguments{std::move(period), std::move(count), std::move(format), std::move(file)};
 }
 
 struct Accepted {
-  std::string arguments;
+  MonitorArguments arguments;
   double period;
   std::optional<std::uint64_t> count;
   LineFormat format;
@@ -28,8 +26,8 @@ class AcceptedTest : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedTest, GivesTheOptions) {
   const Accepted& c = GetParam();
-  const ParsedOptions parsed = ParseMonitorOptions(Split(c.arguments));
-  ASSERT_TRUE(parsed.options.has_value()) << c.arguments << ": " << parsed.error;
+  const ParsedOptions parsed = ParseMonitorOptions(c.arguments);
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
   EXPECT_TRUE(parsed.error.empty());
   EXPECT_DOUBLE_EQ(parsed.options->period_seconds, c.period);
   EXPECT_EQ(parsed.options->count, c.count);
@@ -38,83 +36,57 @@ TEST_P(AcceptedTest, GivesTheOptions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, AcceptedTest,
-    ::testing::Values(
-        Accepted{"--monitor", 1.0, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --period 15", 15.0, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --period=0.5 --count=3", 0.5, 3u, LineFormat::Text, ""},
-        Accepted{"--period 2.5 --monitor", 2.5, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --period 0.1", 0.1, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --period 86400", 86400.0, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --period 1e1", 10.0, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --count 18446744073709551615", 1.0, 18446744073709551615u, LineFormat::Text, ""},
-        Accepted{"--monitor --format csv", 1.0, std::nullopt, LineFormat::Csv, ""},
-        Accepted{"--monitor --format json", 1.0, std::nullopt, LineFormat::Json, ""},
-        Accepted{"--monitor --format text", 1.0, std::nullopt, LineFormat::Text, ""},
-        Accepted{"--monitor --openmetrics-file /run/x/cpu.prom", 1.0, std::nullopt, LineFormat::Text,
-                 "/run/x/cpu.prom"},
-        Accepted{"--monitor --openmetrics-file=a=b.prom", 1.0, std::nullopt, LineFormat::Text, "a=b.prom"},
-        Accepted{"--monitor --openmetrics-file --odd-name.prom", 1.0, std::nullopt, LineFormat::Text,
-                 "--odd-name.prom"}));
+    Values, AcceptedTest,
+    ::testing::Values(Accepted{Given({}), 1.0, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given("15"), 15.0, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given("0.5", "3"), 0.5, 3u, LineFormat::Text, ""},
+                      Accepted{Given("0.1"), 0.1, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given("86400"), 86400.0, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given("1e1"), 10.0, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given({}, "18446744073709551615"), 1.0, 18446744073709551615u,
+                               LineFormat::Text, ""},
+                      Accepted{Given({}, {}, "csv"), 1.0, std::nullopt, LineFormat::Csv, ""},
+                      Accepted{Given({}, {}, "json"), 1.0, std::nullopt, LineFormat::Json, ""},
+                      Accepted{Given({}, {}, "text"), 1.0, std::nullopt, LineFormat::Text, ""},
+                      Accepted{Given({}, {}, {}, "/run/x/cpu.prom"), 1.0, std::nullopt, LineFormat::Text,
+                               "/run/x/cpu.prom"},
+                      Accepted{Given({}, {}, {}, "--odd name=.prom"), 1.0, std::nullopt, LineFormat::Text,
+                               "--odd name=.prom"}));
 
 struct Refused {
-  std::vector<std::string> arguments;
+  MonitorArguments arguments;
   std::string message;  // the whole message
 };
 
 class RefusedTest : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedTest, SaysWhatIsWrong) {
-  const Refused& c = GetParam();
-  const ParsedOptions parsed = ParseMonitorOptions(c.arguments);
+  const ParsedOptions parsed = ParseMonitorOptions(GetParam().arguments);
   EXPECT_FALSE(parsed.options.has_value());
-  EXPECT_EQ(parsed.error, c.message);
+  EXPECT_EQ(parsed.error, GetParam().message);
 }
 
 const std::string kPeriodRange = "--period takes a number of seconds from 0.1 to 86400, not ";
 const std::string kCountRange = "--count takes a whole number of samples from 1 up, not ";
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, RefusedTest,
+    Values, RefusedTest,
     ::testing::Values(
-        Refused{{"--monitor", "--period", "abc"}, kPeriodRange + "'abc'"},
-        Refused{{"--monitor", "--period", "0"}, kPeriodRange + "'0'"},
-        Refused{{"--monitor", "--period", "0.09"}, kPeriodRange + "'0.09'"},
-        Refused{{"--monitor", "--period", "-1"}, kPeriodRange + "'-1'"},
-        Refused{{"--monitor", "--period", "86400.5"}, kPeriodRange + "'86400.5'"},
-        Refused{{"--monitor", "--period", "inf"}, kPeriodRange + "'inf'"},
-        Refused{{"--monitor", "--period", "nan"}, kPeriodRange + "'nan'"},
-        Refused{{"--monitor", "--period", "1,5"}, kPeriodRange + "'1,5'"},
-        Refused{{"--monitor", "--period", "1s"}, kPeriodRange + "'1s'"},
-        Refused{{"--monitor", "--period", " 1"}, kPeriodRange + "' 1'"},
-        Refused{{"--monitor", "--period="}, kPeriodRange + "''"},
-        Refused{{"--monitor", "--count", "0"}, kCountRange + "'0'"},
-        Refused{{"--monitor", "--count", "-3"}, kCountRange + "'-3'"},
-        Refused{{"--monitor", "--count", "+3"}, kCountRange + "'+3'"},
-        Refused{{"--monitor", "--count", "2.5"}, kCountRange + "'2.5'"},
-        Refused{{"--monitor", "--count", "18446744073709551616"}, kCountRange + "'18446744073709551616'"},
-        Refused{{"--monitor", "--format", "xml"}, "--format takes text, csv or json, not 'xml'"},
-        Refused{{"--monitor", "--format", "CSV"}, "--format takes text, csv or json, not 'CSV'"},
-        Refused{{"--monitor", "--openmetrics-file", ""},
-                "--openmetrics-file takes the path of a file, not an empty text"},
-        Refused{{"--monitor", "--period"}, "--period needs a value"},
-        Refused{{"--monitor", "--count"}, "--count needs a value"},
-        Refused{{"--monitor", "--openmetrics-file"}, "--openmetrics-file needs a value"},
-        Refused{{"--monitor", "--period", "1", "--period", "2"}, "--period is given twice"},
-        Refused{{"--monitor", "--count=1", "--count", "2"}, "--count is given twice"},
-        Refused{{"--monitor", "--monitor"}, "--monitor is given twice"},
-        Refused{{"--monitor", "--perod", "1"}, "unknown argument '--perod' for --monitor"},
-        Refused{{"--monitor", "cr", "6"}, "unknown argument 'cr' for --monitor"},
-        Refused{{"--monitor=yes"}, "unknown argument '--monitor=yes' for --monitor"},
-        Refused{{"--period", "1"}, "--period, --count, --format and --openmetrics-file need --monitor"}));
-
-TEST(WantsMonitorTest, LooksForTheWholeWord) {
-  EXPECT_TRUE(WantsMonitor({"--monitor"}));
-  EXPECT_TRUE(WantsMonitor({"--period", "1", "--monitor"}));
-  EXPECT_FALSE(WantsMonitor({"--monitoring"}));
-  EXPECT_FALSE(WantsMonitor({"cr", "6", "l"}));
-  EXPECT_FALSE(WantsMonitor({}));
-}
+        Refused{Given("abc"), kPeriodRange + "'abc'"}, Refused{Given("0"), kPeriodRange + "'0'"},
+        Refused{Given("0.09"), kPeriodRange + "'0.09'"}, Refused{Given("-1"), kPeriodRange + "'-1'"},
+        Refused{Given("86400.5"), kPeriodRange + "'86400.5'"}, Refused{Given("inf"), kPeriodRange + "'inf'"},
+        Refused{Given("nan"), kPeriodRange + "'nan'"}, Refused{Given("1,5"), kPeriodRange + "'1,5'"},
+        Refused{Given("1s"), kPeriodRange + "'1s'"}, Refused{Given(" 1"), kPeriodRange + "' 1'"},
+        Refused{Given(""), kPeriodRange + "''"}, Refused{Given({}, "0"), kCountRange + "'0'"},
+        Refused{Given({}, "-3"), kCountRange + "'-3'"}, Refused{Given({}, "+3"), kCountRange + "'+3'"},
+        Refused{Given({}, "2.5"), kCountRange + "'2.5'"}, Refused{Given({}, ""), kCountRange + "''"},
+        Refused{Given({}, "18446744073709551616"), kCountRange + "'18446744073709551616'"},
+        Refused{Given({}, {}, "xml"), "--format takes text, csv or json, not 'xml'"},
+        Refused{Given({}, {}, "CSV"), "--format takes text, csv or json, not 'CSV'"},
+        Refused{Given({}, {}, {}, ""), "--openmetrics-file takes the path of a file, not an empty text"},
+        // The first wrong value in the order of the usage line is the one reported.
+        Refused{Given("0", "0", "xml"), kPeriodRange + "'0'"},
+        Refused{Given("1", "0", "xml"), kCountRange + "'0'"}));
 
 }  // namespace
 }  // namespace tarvo::monitor
