@@ -18,6 +18,12 @@ TARVO_RUN_PACKAGES=(
 TARVO_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   ninja-build clang
+  # The monitor's tests: promtool (in prometheus), the node exporter, curl, and
+  # systemd-analyze and systemd-tmpfiles (in systemd). On a machine that runs
+  # systemd, Debian starts the prometheus and node exporter services when it
+  # installs them; `systemctl disable --now prometheus prometheus-node-exporter`
+  # stops them again, the tests start their own exporter.
+  prometheus prometheus-node-exporter curl systemd
 )
 
 tarvo_as_root() {
