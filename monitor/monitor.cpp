@@ -83,11 +83,11 @@ MonitorSample Monitor::TakeSample() {
 
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
                const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
-               const text::FormatSettings& settings) {
-  const auto put = [&lines, &errors](const std::string& line) {
+               const text::FormatSettings& settings, const std::string& program_name) {
+  const auto put = [&](const std::string& line) {
     lines << line << std::flush;
     if (lines) return true;
-    errors << "CPUSpeed: cannot write to standard output\n" << std::flush;
+    errors << program_name << ": cannot write to standard output\n" << std::flush;
     return false;
   };
 
@@ -116,7 +116,7 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
       try {
         metrics->Replace(ExpositionText(sample));
       } catch (const Exception& failure) {
-        errors << "CPUSpeed: " << failure.Message << "\n" << std::flush;
+        errors << program_name << ": " << failure.Message << "\n" << std::flush;
         return 1;
       }
     }

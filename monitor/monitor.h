@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "common/stopwatch.h"
@@ -79,9 +80,9 @@ class Monitor {
 // from the start; after a delay longer than a period (a suspended machine) it
 // starts again from the late sample instead of catching up. Returns 0 at the
 // count or on a stop; 1 when a line or the metrics file cannot be written, with
-// the message on `errors`.
+// the message, after "<program_name>: ", on `errors`.
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
                const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
-               const text::FormatSettings& settings);
+               const text::FormatSettings& settings, const std::string& program_name = "CPUSpeed");
 
 }  // namespace tarvo::monitor
