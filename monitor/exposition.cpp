@@ -97,6 +97,10 @@ std::string ExpositionText(const MonitorSample& sample) {
   };
   const auto probed = [](const CpuClock& cpu) { return Rounded(cpu.probed_unix_time, 3); };
   const auto kernel = [](const CpuClock& cpu) { return WholeHz(cpu.kernel_hz); };
+  const auto agreement = [](const CpuClock& cpu) {
+    if (!cpu.agreement) return kNoValue;
+    return *cpu.agreement ? 1.0 : 0.0;
+  };
   out.PerCpu("tarvo_cpu_core_clock_hertz",
              "Effective core clock of each logical CPU, measured by this program; the method label says how.",
              sample, true, figure);
@@ -104,6 +108,12 @@ std::string ExpositionText(const MonitorSample& sample) {
       "tarvo_cpu_core_clock_spread_ratio",
       "Spread of the measuring windows behind each CPU's core clock figure, relative to it (0.004 is 0.4 %).",
       sample, true, spread);
+  out.PerCpu(
+      "tarvo_cpu_core_clock_agreement",
+      "1 when the cross-check of each CPU's last probe agreed within 2 % (the multiplication chain with "
+      "the addition chain, or the chains with the hardware counter), 0 when not; the chains alone give "
+      "no figure without agreement.",
+      sample, false, agreement);
   out.PerCpu("tarvo_cpu_core_clock_probe_timestamp_seconds",
              "When each CPU's core clock was last probed, in seconds since 1970.", sample, false, probed);
   out.PerCpu("tarvo_cpu_kernel_frequency_hertz",

@@ -7,6 +7,7 @@
 //   interval tarvo_cpu_tsc_invariant                           1 when the counter ticks at one fixed rate,
 //   else 0 tarvo_cpu_core_clock_hertz{cpu,method}            each CPU's latest effective core clock
 //   tarvo_cpu_core_clock_spread_ratio{cpu,method}     the spread of the windows behind it, relative to it
+//   tarvo_cpu_core_clock_agreement{cpu}               1 when the last probe's cross-check agreed, else 0
 //   tarvo_cpu_core_clock_probe_timestamp_seconds{cpu} when that CPU was last probed
 //   tarvo_cpu_kernel_frequency_hertz{cpu}             the kernel's cpufreq figure, where there is one
 //   tarvo_cpu_sample_interval_seconds                 the length of the last interval

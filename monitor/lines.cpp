@@ -29,9 +29,10 @@ std::string TimeCell(double unix_time) {
   return std::isfinite(unix_time) ? MachineNumber(Rounded(unix_time, 3)) : "";
 }
 
-std::string InvariantCell(const std::optional<bool>& invariant) {
-  if (!invariant) return {};
-  return *invariant ? "true" : "false";
+// "true", "false", or "" for no value.
+std::string BoolCell(const std::optional<bool>& value) {
+  if (!value) return {};
+  return *value ? "true" : "false";
 }
 
 // A JSON string literal.
@@ -91,7 +92,8 @@ std::string Percent(double fraction, const text::FormatSettings& settings) {
   return result;
 }
 
-constexpr const char* kCsvCpuColumns[] = {"hz", "spread", "method", "kernel_hz", "probed_unix_time"};
+constexpr const char* kCsvCpuColumns[] = {"hz",        "spread",    "method",
+                                          "agreement", "kernel_hz", "probed_unix_time"};
 
 }  // namespace
 
@@ -102,7 +104,7 @@ std::string TextLine(const MonitorSample& sample, const text::FormatSettings& se
 
   const ClockSpan span = Summarize(sample.cpus);
   if (span.count == 0) {
-    line += "  core clock: no figure yet";
+    line += "  core clock: no figure";
   } else {
     line += "  core clock lowest " + Mhz(span.lowest_hz, settings) + " median " +
             Mhz(span.median_hz, settings) + " highest " + Mhz(span.highest_hz, settings) + " MHz";
@@ -142,7 +144,7 @@ std::string CsvLine(const MonitorSample& sample, const std::vector<int>& cpus) {
   line += "," + TimeCell(sample.unix_time);
   line += "," + MachineNumber(Rounded(sample.interval_seconds, 6));
   line += "," + HzCell(sample.counter_rate_hz);
-  line += "," + InvariantCell(sample.counter_invariant);
+  line += "," + BoolCell(sample.counter_invariant);
   line += "," + std::to_string(span.count);
   line += "," + HzCell(span.lowest_hz) + "," + HzCell(span.median_hz) + "," + HzCell(span.highest_hz);
 
@@ -151,12 +153,12 @@ std::string CsvLine(const MonitorSample& sample, const std::vector<int>& cpus) {
   for (const int number : cpus) {
     const auto found = by_number.find(number);
     if (found == by_number.end()) {
-      line += ",,,,,";
+      line += ",,,,,,";
       continue;
     }
     const CpuClock& cpu = *found->second;
     line += "," + HzCell(cpu.hz) + "," + FractionCell(cpu.spread) + "," + CsvCell(cpu.method) + "," +
-            HzCell(cpu.kernel_hz) + "," + TimeCell(cpu.probed_unix_time);
+            BoolCell(cpu.agreement) + "," + HzCell(cpu.kernel_hz) + "," + TimeCell(cpu.probed_unix_time);
   }
   return line + "\n";
 }
@@ -168,7 +170,7 @@ std::string JsonLine(const MonitorSample& sample) {
   line += ",\"unix_time\":" + JsonNumber(TimeCell(sample.unix_time));
   line += ",\"interval_seconds\":" + MachineNumber(Rounded(sample.interval_seconds, 6));
   line += ",\"counter\":{\"hz\":" + JsonNumber(HzCell(sample.counter_rate_hz));
-  line += ",\"invariant\":" + JsonNumber(InvariantCell(sample.counter_invariant)) + "}";
+  line += ",\"invariant\":" + JsonNumber(BoolCell(sample.counter_invariant)) + "}";
   line += ",\"core_clock\":{\"cpus_with_figure\":" + std::to_string(span.count);
   line += ",\"lowest_hz\":" + JsonNumber(HzCell(span.lowest_hz));
   line += ",\"median_hz\":" + JsonNumber(HzCell(span.median_hz));
@@ -182,6 +184,7 @@ std::string JsonLine(const MonitorSample& sample) {
     line += ",\"hz\":" + JsonNumber(HzCell(cpu.hz));
     line += ",\"spread\":" + JsonNumber(FractionCell(cpu.spread));
     line += ",\"method\":" + text_or_null(cpu.method);
+    line += ",\"agreement\":" + JsonNumber(BoolCell(cpu.agreement));
     line += ",\"kernel_hz\":" + JsonNumber(HzCell(cpu.kernel_hz));
     line += ",\"probed_unix_time\":" + JsonNumber(TimeCell(cpu.probed_unix_time));
     line += ",\"note\":" + text_or_null(cpu.note) + "}";

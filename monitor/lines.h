@@ -12,8 +12,8 @@
 //          the one-off measurement's JSON: {"time", "unix_time",
 //          "interval_seconds", "counter": {"hz", "invariant"}, "core_clock":
 //          {"cpus_with_figure", "lowest_hz", "median_hz", "highest_hz"}, "cpus":
-//          [{"cpu", "hz", "spread", "method", "kernel_hz", "probed_unix_time",
-//          "note"}]}; a figure that does not exist is null.
+//          [{"cpu", "hz", "spread", "method", "agreement", "kernel_hz",
+//          "probed_unix_time", "note"}]}; a figure that does not exist is null.
 //
 // Each function returns the line with its final "\n".
 #pragma once
@@ -28,7 +28,7 @@ namespace tarvo::monitor {
 
 std::string TextLine(const MonitorSample& sample, const text::FormatSettings& settings);
 
-// The CSV columns for the given CPUs; every row of the run follows them.
+// The CSV columns for the given CPUs (six per CPU); every row of the run follows them.
 std::string CsvHeader(const std::vector<int>& cpus);
 // A CPU of the header that the sample does not hold gets empty cells; a CPU of
 // the sample that the header does not name is left out.

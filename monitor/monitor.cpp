@@ -30,6 +30,7 @@ void Monitor::ProbeCpu(std::size_t index) {
   figure.spread = result.spread;
   figure.method = result.method;
   figure.method_name = result.method_name;
+  figure.agreement = result.agreement;
   figure.kernel_hz = result.kernel_hz;
   figure.note = result.note;
   figure.probed_unix_time = unix_time;

@@ -17,6 +17,7 @@ struct ProbeResult {
   double spread = kNoValue;
   std::string method;
   std::string method_name;
+  std::optional<bool> agreement;
   double kernel_hz = kNoValue;
   std::string note;
 };

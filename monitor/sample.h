@@ -24,6 +24,10 @@ struct CpuClock {
   // "addition_chain") and its name for people ("hardware counter"); empty without a figure.
   std::string method;
   std::string method_name;
+  // Whether the probe's cross-check agreed (the two chains within 2 % of each
+  // other, or the chains with the hardware counter); none before the first
+  // probe. Where the chains alone measure and disagree there is no figure.
+  std::optional<bool> agreement;
   // The kernel's own frequency figure for this CPU (cpufreq), NaN where there is none.
   double kernel_hz = kNoValue;
   // When the probe that gave the figure ran (seconds since 1970), NaN before the first probe.

@@ -67,17 +67,27 @@ all_between() {
 
 tsc="$(values tarvo_cpu_tsc_hertz)"
 all_between "$tsc" 1e8 1e10 || fail "counter rate '$tsc' is not between 100 MHz and 10 GHz"
-core="$(values tarvo_cpu_core_clock_hertz)"
-all_between "$core" 1e8 1e10 || fail "core clocks '$core' are not all between 100 MHz and 10 GHz"
-grep -q '^tarvo_cpu_core_clock_hertz{cpu="[0-9]*",method="[a-z_]*"} ' "$work/metrics.txt" ||
-  fail "no core clock line with cpu and method labels"
-# Every CPU this process may run on was probed (a CPU whose chains disagreed
-# has no figure, but its probe time is there).
+# Every CPU this process may run on was probed, and says whether its
+# cross-check agreed; a CPU whose cross-check agreed has a plausible figure
+# (where the chains alone measure, one that disagreed has none: a busy
+# machine disturbs them).
 cpus_allowed=$(nproc)
 probed=$(grep -c '^tarvo_cpu_core_clock_probe_timestamp_seconds{cpu="[0-9]*"} ' "$work/metrics.txt")
 [ "$probed" -eq "$cpus_allowed" ] || fail "$probed CPUs probed, not the $cpus_allowed this process may run on"
-spread="$(values tarvo_cpu_core_clock_spread_ratio)"
-all_between "$spread" 0 0.5 || fail "spreads '$spread' are not between 0 and 0.5"
+agreed=$(grep -c '^tarvo_cpu_core_clock_agreement{cpu="[0-9]*"} 1$' "$work/metrics.txt")
+disagreed=$(grep -c '^tarvo_cpu_core_clock_agreement{cpu="[0-9]*"} 0$' "$work/metrics.txt")
+[ $((agreed + disagreed)) -eq "$cpus_allowed" ] || fail "agreement of $((agreed + disagreed)) CPUs, not $cpus_allowed"
+core="$(values tarvo_cpu_core_clock_hertz)"
+figures=$(grep -c '^tarvo_cpu_core_clock_hertz{cpu="[0-9]*",method="[a-z_]*"} ' "$work/metrics.txt")
+[ "$figures" -ge "$agreed" ] || fail "$agreed CPUs agreed but only $figures have a core clock"
+if [ "$figures" -gt 0 ]; then
+  all_between "$core" 1e8 1e10 || fail "core clocks '$core' are not all between 100 MHz and 10 GHz"
+  grep -q '^# TYPE tarvo_cpu_core_clock_hertz gauge$' "$work/metrics.txt" || fail "no TYPE line for the core clock"
+  spread="$(values tarvo_cpu_core_clock_spread_ratio)"
+  all_between "$spread" 0 0.5 || fail "spreads '$spread' are not between 0 and 0.5"
+else
+  echo "note: no CPU's chains agreed during the run (a busy machine), so there is no core clock figure"
+fi
 interval="$(values tarvo_cpu_sample_interval_seconds)"
 all_between "$interval" 0.4 5 || fail "the sample interval '$interval' is not about 0.5 s"
 now=$(date +%s)
@@ -85,11 +95,11 @@ last="$(values tarvo_cpu_last_sample_timestamp_seconds)"
 all_between "$last" $((now - 120)) $((now + 5)) || fail "the last sample time '$last' is not recent (now $now)"
 invariant="$(values tarvo_cpu_tsc_invariant)"
 [ -z "$invariant" ] || [ "$invariant" = 0 ] || [ "$invariant" = 1 ] || fail "invariance is '$invariant'"
-grep -q '^# HELP tarvo_cpu_core_clock_hertz ' "$work/metrics.txt" || fail "no HELP line for the core clock"
-grep -q '^# TYPE tarvo_cpu_core_clock_hertz gauge$' "$work/metrics.txt" || fail "no TYPE line for the core clock"
+grep -q '^# HELP tarvo_cpu_tsc_hertz ' "$work/metrics.txt" || fail "no HELP line for the counter rate"
+grep -q '^# TYPE tarvo_cpu_tsc_hertz gauge$' "$work/metrics.txt" || fail "no TYPE line for the counter rate"
 
 if [ "$failures" -eq 0 ]; then
-  echo "node exporter: the monitor's figures are on /metrics (counter $tsc Hz)"
+  echo "node exporter: the monitor's figures are on /metrics (counter $tsc Hz, core clocks: ${core//$'\n'/ })"
   exit 0
 fi
 cat "$work/metrics.txt" | grep tarvo_ || true

@@ -56,12 +56,14 @@ class FakeProbe : public monitor::CpuProbe {
     if (int& left = no_figure_first[cpu]; left > 0) {
       --left;
       result.note = "the chains disagree";
+      result.agreement = false;
       return result;
     }
     result.hz = 3.0e9 + 1.0e8 * cpu + 1.0e6 * static_cast<double>(probed.size());
     result.spread = 0.002;
     result.method = "addition_chain";
     result.method_name = "addition chain";
+    result.agreement = true;
     return result;
   }
 

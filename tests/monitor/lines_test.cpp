@@ -59,21 +59,21 @@ TEST_F(TextLineTest, WithoutCoreClockFiguresOrInvarianceSaysSo) {
   sample.counter_invariant = false;
   sample.unix_time = 1704067199.9996;  // rounds up into the new year, in winter time
   EXPECT_EQ(TextLine(sample, testing::EnglishSettings()),
-            "2024-01-01 01:00:00.000+01:00  counter 2,095.9 MHz (not invariant)  core clock: no figure yet  "
+            "2024-01-01 01:00:00.000+01:00  counter 2,095.9 MHz (not invariant)  core clock: no figure  "
             "cpu0 none (kernel 1,200.0)\n");
   sample.cpus.clear();
   sample.counter_invariant.reset();
   sample.counter_rate_hz = 999'950'000;  // 999.95 MHz: the tenth rounds to even and carries
   EXPECT_EQ(TextLine(sample, testing::EnglishSettings()),
-            "2024-01-01 01:00:00.000+01:00  counter 1,000.0 MHz  core clock: no figure yet\n");
+            "2024-01-01 01:00:00.000+01:00  counter 1,000.0 MHz  core clock: no figure\n");
 }
 
-TEST(CsvTest, HeaderNamesFiveColumnsPerCpu) {
+TEST(CsvTest, HeaderNamesSixColumnsPerCpu) {
   EXPECT_EQ(CsvHeader({0, 3}),
             "time,unix_time,interval_seconds,counter_hz,counter_invariant,core_clock_cpus_with_figure,"
             "core_clock_lowest_hz,core_clock_median_hz,core_clock_highest_hz,"
-            "cpu0_hz,cpu0_spread,cpu0_method,cpu0_kernel_hz,cpu0_probed_unix_time,"
-            "cpu3_hz,cpu3_spread,cpu3_method,cpu3_kernel_hz,cpu3_probed_unix_time\n");
+            "cpu0_hz,cpu0_spread,cpu0_method,cpu0_agreement,cpu0_kernel_hz,cpu0_probed_unix_time,"
+            "cpu3_hz,cpu3_spread,cpu3_method,cpu3_agreement,cpu3_kernel_hz,cpu3_probed_unix_time\n");
   EXPECT_EQ(CsvHeader({}),
             "time,unix_time,interval_seconds,counter_hz,counter_invariant,core_clock_cpus_with_figure,"
             "core_clock_lowest_hz,core_clock_median_hz,core_clock_highest_hz\n");
@@ -83,10 +83,10 @@ TEST(CsvTest, RowFollowsTheHeaderInWholeHertzAndUtc) {
   EXPECT_EQ(
       CsvLine(FourCpus(), {0, 1, 2, 4}),
       "2024-05-01T12:03:07.512Z,1714564987.512,1.000023,2095934123,true,2,3500123457,3645086728,3790050000,"
-      "3500123457,0.001177,hardware_counter,3600000000,1714564987.3,"
-      "3790050000,0.001004,addition_chain,,1714564986.3,"
-      ",,,,1714564985.3,"
-      ",,,,\n");
+      "3500123457,0.001177,hardware_counter,true,3600000000,1714564987.3,"
+      "3790050000,0.001004,addition_chain,true,,1714564986.3,"
+      ",,,false,,1714564985.3,"
+      ",,,,,\n");
 }
 
 TEST(CsvTest, CpusOutsideTheHeaderAreLeftOutAndMissingOnesEmpty) {
@@ -95,8 +95,8 @@ TEST(CsvTest, CpusOutsideTheHeaderAreLeftOutAndMissingOnesEmpty) {
   sample.cpus[0].method = "odd, \"quoted\"";
   EXPECT_EQ(CsvLine(sample, {7, 0}),
             "2024-05-01T12:03:07.512Z,1714564987.512,1.000023,2095934123,,2,3500123457,3645086728,3790050000,"
-            ",,,,,"
-            "3500123457,0.001177,\"odd, \"\"quoted\"\"\",3600000000,1714564987.3\n");
+            ",,,,,,"
+            "3500123457,0.001177,\"odd, \"\"quoted\"\"\",true,3600000000,1714564987.3\n");
 }
 
 TEST(JsonTest, OneObjectWithNullsForMissingFigures) {
@@ -106,13 +106,13 @@ TEST(JsonTest, OneObjectWithNullsForMissingFigures) {
       "\"counter\":{\"hz\":2095934123,\"invariant\":true},"
       "\"core_clock\":{\"cpus_with_figure\":2,\"lowest_hz\":3500123457,\"median_hz\":3645086728,"
       "\"highest_hz\":3790050000},\"cpus\":["
-      "{\"cpu\":0,\"hz\":3500123457,\"spread\":0.001177,\"method\":\"hardware_counter\","
+      "{\"cpu\":0,\"hz\":3500123457,\"spread\":0.001177,\"method\":\"hardware_counter\",\"agreement\":true,"
       "\"kernel_hz\":3600000000,\"probed_unix_time\":1714564987.3,\"note\":null},"
-      "{\"cpu\":1,\"hz\":3790050000,\"spread\":0.001004,\"method\":\"addition_chain\",\"kernel_hz\":null,"
-      "\"probed_unix_time\":1714564986.3,\"note\":null},"
-      "{\"cpu\":2,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+      "{\"cpu\":1,\"hz\":3790050000,\"spread\":0.001004,\"method\":\"addition_chain\",\"agreement\":true,"
+      "\"kernel_hz\":null,\"probed_unix_time\":1714564986.3,\"note\":null},"
+      "{\"cpu\":2,\"hz\":null,\"spread\":null,\"method\":null,\"agreement\":false,\"kernel_hz\":null,"
       "\"probed_unix_time\":1714564985.3,\"note\":\"the chains disagree\"},"
-      "{\"cpu\":4,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+      "{\"cpu\":4,\"hz\":null,\"spread\":null,\"method\":null,\"agreement\":null,\"kernel_hz\":null,"
       "\"probed_unix_time\":null,\"note\":null}]}\n");
 }
 
@@ -128,7 +128,7 @@ TEST(JsonTest, EscapesTextsAndWritesNullForUnknowns) {
             "{\"time\":\"1970-01-01T00:00:00.000Z\",\"unix_time\":0,\"interval_seconds\":0.5,"
             "\"counter\":{\"hz\":null,\"invariant\":null},\"core_clock\":{\"cpus_with_figure\":0,"
             "\"lowest_hz\":null,\"median_hz\":null,\"highest_hz\":null},\"cpus\":["
-            "{\"cpu\":0,\"hz\":null,\"spread\":null,\"method\":null,\"kernel_hz\":null,"
+            "{\"cpu\":0,\"hz\":null,\"spread\":null,\"method\":null,\"agreement\":null,\"kernel_hz\":null,"
             "\"probed_unix_time\":null,\"note\":\"a \\\"b\\\"\\\\c\\n\\u0001\"}]}\n");
 }
 

@@ -68,6 +68,7 @@ TEST(MonitorSampleTest, BeginProbesEveryCpuAndTheSampleReportsEveryLatestFigure)
   ProbeResult none;
   none.note = "the chains disagree";
   none.kernel_hz = 1.2e9;
+  none.agreement = false;
   probe.scripted[5] = none;
   probe.no_figure_first[2] = 1;
   Monitor monitor(1.0, source, clock, &probe);
@@ -90,9 +91,11 @@ TEST(MonitorSampleTest, BeginProbesEveryCpuAndTheSampleReportsEveryLatestFigure)
   EXPECT_EQ(sample.cpus[1].method, "addition_chain");
   EXPECT_EQ(sample.cpus[1].method_name, "addition chain");
   EXPECT_EQ(sample.cpus[1].note, "");
+  EXPECT_EQ(sample.cpus[1].agreement, std::optional<bool>(true));
   EXPECT_EQ(sample.cpus[2].cpu, 5);
   EXPECT_TRUE(std::isnan(sample.cpus[2].hz));
   EXPECT_EQ(sample.cpus[2].note, "the chains disagree");
+  EXPECT_EQ(sample.cpus[2].agreement, std::optional<bool>(false));
   EXPECT_DOUBLE_EQ(sample.cpus[2].kernel_hz, 1.2e9);
 }
 

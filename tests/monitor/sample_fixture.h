@@ -19,6 +19,7 @@ inline MonitorSample FourCpus() {
   cpu0.spread = 0.0011771;
   cpu0.method = "hardware_counter";
   cpu0.method_name = "hardware counter";
+  cpu0.agreement = true;
   cpu0.kernel_hz = 3600000000;
   cpu0.probed_unix_time = 1714564987.3;
   CpuClock cpu1;
@@ -27,10 +28,12 @@ inline MonitorSample FourCpus() {
   cpu1.spread = 0.0010039;
   cpu1.method = "addition_chain";
   cpu1.method_name = "addition chain";
+  cpu1.agreement = true;
   cpu1.probed_unix_time = 1714564986.3;
   CpuClock cpu2;
   cpu2.cpu = 2;
   cpu2.note = "the chains disagree";
+  cpu2.agreement = false;
   cpu2.probed_unix_time = 1714564985.3;
   CpuClock cpu4;
   cpu4.cpu = 4;
