@@ -4,6 +4,8 @@
 
 #include "coreclock/measure.h"
 #include "coreclock/report.h"
+#include "monitor/command.h"
+#include "monitor/options.h"
 #include "platform/text/exception.h"
 
 namespace tarvo::app {
@@ -40,12 +42,27 @@ int Measure(OptionArguments& options, CommandContext& context) {
   return measurement.summary.cpus_with_figure > 0 ? 0 : 1;
 }
 
+// The option words are taken here like every command's; the monitor checks their values.
+int Monitor(OptionArguments& options, CommandContext& context) {
+  monitor::MonitorArguments given;
+  given.period = options.Value("--period");
+  given.count = options.Value("--count");
+  given.format = options.Value("--format");
+  given.openmetrics_file = options.Value("--openmetrics-file");
+  options.ExpectNoMore();
+  const monitor::ParsedOptions parsed = monitor::ParseMonitorOptions(given);
+  if (!parsed.options) throw UsageError(parsed.error);
+  return monitor::RunMonitorCommand(*parsed.options, context.services.core_clock, context.out, context.err,
+                                    context.services.program_name);
+}
+
 const std::vector<Command> kCommands = {
     {"--measure", "--measure [--json]",
      "measure without a window: the counter rate, and the core clock of every CPU with its method and "
      "spread; "
      "--json writes one JSON object",
      Measure},
+    {"--monitor", monitor::kMonitorUsage, monitor::kMonitorSummary, Monitor},
     {"--help", "--help", "show this help and end", Help},
     {"--version", "--version", "show the version and end", Version},
 };

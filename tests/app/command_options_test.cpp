@@ -83,6 +83,8 @@ TEST_F(CommandOptionsTest, VersionAndHelpGoToStandardOutput) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(err.str(), "");
   for (const char* expected : {"Usage: CPUSpeed ", "CPUSpeed cr RATIO", "CPUSpeed --measure [--json]",
+                               "CPUSpeed --monitor [--period SECONDS] [--count N] [--format text|csv|json] "
+                               "[--openmetrics-file PATH]",
                                "CPUSpeed --help", "CPUSpeed --version"}) {
     EXPECT_NE(out.str().find(expected), std::string::npos) << expected;
   }
@@ -102,13 +104,26 @@ TEST_P(UsageErrorTest, AWrongCommandLineSaysWhatAndEndsWithStatusTwo) {
   EXPECT_TRUE(core.runs.empty()) << "nothing is measured on a wrong command line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UsageErrorTest,
-                         ::testing::Values(UsageCase{{"--frobnicate"}, "unknown option '--frobnicate'"},
-                                           UsageCase{{"--json"}, "unknown option '--json'"},
-                                           UsageCase{{"--measure", "--xml"}, "unknown option '--xml' here"},
-                                           UsageCase{{"--measure", "cr"}, "unexpected argument 'cr'"},
-                                           UsageCase{{"--version", "--json"}, "unknown option '--json' here"},
-                                           UsageCase{{"--help", "now"}, "unexpected argument 'now'"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{{"--frobnicate"}, "unknown option '--frobnicate'"},
+        UsageCase{{"--json"}, "unknown option '--json'"},
+        UsageCase{{"--measure", "--xml"}, "unknown option '--xml' here"},
+        UsageCase{{"--measure", "cr"}, "unexpected argument 'cr'"},
+        UsageCase{{"--version", "--json"}, "unknown option '--json' here"},
+        UsageCase{{"--help", "now"}, "unexpected argument 'now'"},
+        // The monitor's values are checked before anything runs.
+        UsageCase{{"--monitor", "--period", "0"},
+                  "--period takes a number of seconds from 0.1 to 86400, not '0'"},
+        UsageCase{{"--monitor", "--count=0"}, "--count takes a whole number of samples from 1 up, not '0'"},
+        UsageCase{{"--monitor", "--format", "xml"}, "--format takes text, csv or json, not 'xml'"},
+        UsageCase{{"--monitor", "--openmetrics-file="},
+                  "--openmetrics-file takes the path of a file, not an empty text"},
+        UsageCase{{"--monitor", "--count"}, "option --count needs a value"},
+        UsageCase{{"--monitor", "--perod", "1"}, "unknown option '--perod' here"},
+        UsageCase{{"--period", "1"}, "unknown option '--period'"},
+        UsageCase{{"--monitor", "l"}, "unexpected argument 'l'"}));
 
 TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
   EXPECT_EQ(Run({"--measure", "--json"}), 0);
