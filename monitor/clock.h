@@ -21,8 +21,9 @@ class MonitorClock {
 
 // The system's clocks. SIGINT and SIGTERM are blocked in the calling thread
 // (and so in every thread it starts later) and become stop requests that end
-// any wait. Make it before any other thread starts. Raises Exception when the
-// signals cannot be set up.
+// any wait; they stay blocked when the clock goes, until the process ends.
+// Make it before any other thread starts. Raises Exception when the signals
+// cannot be set up.
 std::unique_ptr<MonitorClock> MakeSystemClock();
 
 }  // namespace tarvo::monitor

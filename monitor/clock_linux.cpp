@@ -33,23 +33,24 @@ class SystemClock : public MonitorClock {
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
-    if (const int error = pthread_sigmask(SIG_BLOCK, &stop_signals, &previous_mask_); error != 0) {
+    sigset_t previous_mask;
+    if (const int error = pthread_sigmask(SIG_BLOCK, &stop_signals, &previous_mask); error != 0) {
       throw Exception(std::string("cannot set up the stop signals: ") + std::strerror(error));
     }
     fd_ = signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) {
       const int error = errno;
-      pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+      pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
       throw Exception(std::string("cannot set up the stop signals: ") + std::strerror(error));
     }
   }
   SystemClock(const SystemClock&) = delete;
   SystemClock& operator=(const SystemClock&) = delete;
 
-  ~SystemClock() override {
-    ::close(fd_);
-    pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
-  }
+  // The signals stay blocked: a second stop request (a supervisor may send
+  // one to the process and one to its group) that arrives while the program
+  // ends would otherwise kill it on the way out, instead of a status of 0.
+  ~SystemClock() override { ::close(fd_); }
 
   double UnixTime() override { return Seconds(CLOCK_REALTIME); }
   double Steady() override { return Seconds(CLOCK_MONOTONIC); }
@@ -81,7 +82,6 @@ class SystemClock : public MonitorClock {
 
  private:
   int fd_ = -1;
-  sigset_t previous_mask_{};
   bool stopped_ = false;
 };
 

@@ -21,7 +21,7 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 60 "$progra
 # Waits up to $2 seconds until file $1 has at least $3 lines.
 wait_for_lines() {
   local deadline=$((SECONDS + $2))
-  while [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -lt "$3" ]; do
+  while [ "$( (wc -l <"$1") 2>/dev/null || echo 0)" -lt "$3" ]; do
     [ "$SECONDS" -ge "$deadline" ] && return 1
     sleep 0.1
   done
@@ -58,10 +58,13 @@ head -1 "$work/lines.csv" | grep -q '^time,unix_time,interval_seconds,counter_hz
 cells=$(awk -F, '{print NF}' "$work/lines.csv" | sort -u | wc -l)
 [ "$cells" -eq 1 ] || fail "csv rows and header differ in cells"
 
-# SIGTERM and SIGINT while sampling: status 0, whole lines only, and the metrics file complete.
-for signal in TERM INT; do
+# SIGTERM and SIGINT while sampling, and two SIGTERMs at once (as a supervisor
+# may send one to the process and one to its group): status 0, whole lines
+# only, and the metrics file complete. The program runs without a `timeout`
+# in between, so its own status is seen; the cleanup kills it if it hangs.
+for signal in TERM INT TERM-TWICE; do
   rm -f "$work/json.txt" "$work/cpu.prom"
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$program" --monitor --period 0.2 --format json \
+  env -u DISPLAY -u WAYLAND_DISPLAY "$program" --monitor --period 0.2 --format json \
     --openmetrics-file "$work/cpu.prom" >"$work/json.txt" 2>"$work/err.txt" &
   pid=$!
   children+=("$pid")
@@ -69,7 +72,12 @@ for signal in TERM INT; do
     fail "SIG$signal: no two samples within 30 s"
     continue
   fi
-  kill -s "$signal" "$pid"
+  if [ "$signal" = TERM-TWICE ]; then
+    kill -s TERM "$pid"
+    kill -s TERM "$pid"
+  else
+    kill -s "$signal" "$pid"
+  fi
   wait_for_end "$pid" 10
   [ "$status" = 0 ] || fail "SIG$signal while sampling: status $status: $(cat "$work/err.txt")"
   grep -qv '^{"time":"[^"]*Z",.*]}$' "$work/json.txt" && fail "SIG$signal: a line is not a whole JSON object"
@@ -83,7 +91,7 @@ for signal in TERM INT; do
 done
 
 # A stop in the middle of a one-minute wait ends the wait at once.
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$program" --monitor --period 60 >"$work/long.txt" 2>"$work/err.txt" &
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" --monitor --period 60 >"$work/long.txt" 2>"$work/err.txt" &
 pid=$!
 children+=("$pid")
 sleep 1.5
