@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                    NAN, "", "", std::nullopt, "this process may not run on it"},
         Conversion{"PinFailed", Result(CpuStatus::PinFailed, std::nullopt, Method::AdditionChain, false), NAN,
                    "", "", std::nullopt, "the probe could not be moved there"}),
-    [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Conversion>& param) { return std::string(param.param.name); });
 
 // The core-clock library on a scripted machine: CPUs 0 and 2 of four allowed,
 // each at its own clock.

@@ -20,6 +20,13 @@ extern char** environ;
 namespace tarvo::monitor {
 namespace {
 
+// A CPU that has not been probed yet.
+CpuClock Unprobed(int number) {
+  CpuClock cpu;
+  cpu.cpu = number;
+  return cpu;
+}
+
 const char kFourCpus[] =
     "# HELP tarvo_cpu_tsc_hertz Time-stamp counter (TSC) cycles per second over the interval of the last "
     "sample.\n"
@@ -73,7 +80,7 @@ TEST(ExpositionTest, EveryFigureWithHelpTypeAndBaseUnits) {
 TEST(ExpositionTest, FamiliesWithoutAnyValueAreLeftOut) {
   MonitorSample sample = FourCpus();
   sample.counter_invariant.reset();
-  for (CpuClock& cpu : sample.cpus) cpu = CpuClock{cpu.cpu};
+  for (CpuClock& cpu : sample.cpus) cpu = Unprobed(cpu.cpu);
   const std::string text = ExpositionText(sample);
   EXPECT_EQ(text.find("tarvo_cpu_tsc_invariant"), std::string::npos);
   EXPECT_EQ(text.find("tarvo_cpu_core_clock"), std::string::npos);
@@ -139,7 +146,7 @@ MonitorSample Variant(int which) {
   MonitorSample sample = FourCpus();
   switch (which) {
     case 1:
-      for (CpuClock& cpu : sample.cpus) cpu = CpuClock{cpu.cpu};
+      for (CpuClock& cpu : sample.cpus) cpu = Unprobed(cpu.cpu);
       break;
     case 2:
       sample.cpus.resize(1);

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"FileAsFolder", "plain-file/cpu.prom",
                    "cannot create a file in the folder '<folder>/plain-file': Not a directory"},
         Unwritable{"Folder", "a-folder", "it is a folder"}),
-    [](const ::testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Unwritable>& param) { return std::string(param.param.name); });
 
 TEST_F(MetricsFileTest, AFailedReplaceKeepsTheOldFileAndCleansUp) {
   const fs::path path = folder / "cpu.prom";

@@ -141,7 +141,9 @@ TEST_P(BudgetTest, ProbesAsManyCpusAsTheShareOfThePeriodAllows) {
     monitor.TakeSample();
     EXPECT_EQ(monitor.ProbesInLastSample(), c.per_sample);
     EXPECT_EQ(probe.probed.size() - before, c.per_sample);
-    if (c.per_sample > 1) EXPECT_LE(clock.steady - start, kProbeShare * c.period * (1 + 1e-9));
+    if (c.per_sample > 1) {
+      EXPECT_LE(clock.steady - start, kProbeShare * c.period * (1 + 1e-9));
+    }
   }
   // In turn: sample after sample the probes go on where the last one stopped.
   ASSERT_EQ(probe.probed.size(), static_cast<std::size_t>(c.cpus) + 3 * c.per_sample);
