@@ -36,6 +36,7 @@
 
 #include "platform/os/registry.h"
 #include "platform/os/registry_file.h"
+#include "platform/os/registry_linux.h"
 
 namespace {
 

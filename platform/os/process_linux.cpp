@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/process.h"
+#include "platform/os/process_linux.h"
 
 extern char** environ;
 

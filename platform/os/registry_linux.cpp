@@ -1,5 +1,5 @@
 // The registry store on Linux: a folder of .reg text files, replaced whole
-// under a lock. See registry.h for the file layout and the rules.
+// under a lock. See registry_linux.h for the file layout and the rules.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/registry.h"
 #include "platform/os/registry_file.h"
+#include "platform/os/registry_linux.h"
 
 namespace tarvo::os {
 
@@ -329,10 +329,6 @@ std::string RegistryFolder() {
   return SystemRegistryFolder();
 }
 
-std::string RootKeyName(RootKey root) {
-  return root == RootKey::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
-}
-
 std::string RegistryFile(RootKey root) { return StoreFile(RegistryFolder(), root); }
 
 // ---------------------------------------------------------------------------
@@ -344,19 +340,6 @@ Registry::~Registry() = default;
 void Registry::SetRootKey(RootKey root) {
   CloseKey();
   root_ = root;
-}
-
-std::string Registry::Resolve(const std::string& key) const {
-  std::string path;
-  if (!key.empty() && key.front() == '\\') {
-    path = key.substr(1);
-  } else if (open_ && !path_.empty()) {
-    path = key.empty() ? path_ : path_ + "\\" + key;
-  } else {
-    path = key;
-  }
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
 }
 
 bool Registry::OpenKey(const std::string& key, bool can_create) {
@@ -425,19 +408,6 @@ std::optional<RegistryValue> Registry::ReadValue(const std::string& name) {
   return std::nullopt;
 }
 
-bool Registry::ValueExists(const std::string& name) { return ReadValue(name).has_value(); }
-
-std::string Registry::ReadString(const std::string& name) {
-  const std::optional<RegistryValue> value = ReadValue(name);
-  if (!value || value->data.empty()) return {};
-  if (value->type != REG_SZ && value->type != REG_EXPAND_SZ) {
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  }
-  const auto& data = value->data;
-  std::string text(data.begin(), data.end());
-  return text.substr(0, text.find('\0'));
-}
-
 void Registry::Write(const std::string& name, const RegistryValue& value) {
   const std::string failed = "Failed to set data for '" + name + "'";
   if (!open_) throw ERegistryException(failed + ": no key is open");
@@ -462,27 +432,6 @@ void Registry::Write(const std::string& name, const RegistryValue& value) {
     throw ERegistryException(failed + ": " + error.Message);
   }
 }
-
-void Registry::WriteInteger(const std::string& name, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  RegistryValue stored{REG_DWORD, {}};
-  for (int i = 0; i < 4; ++i) stored.data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-  Write(name, stored);
-}
-
-void Registry::WriteString(const std::string& name, const std::string& value) {
-  Write(name, TextValue(REG_SZ, value));
-}
-
-void Registry::WriteExpandString(const std::string& name, const std::string& value) {
-  Write(name, TextValue(REG_EXPAND_SZ, value));
-}
-
-void Registry::WriteBinary(const std::string& name, const std::vector<std::uint8_t>& data) {
-  Write(name, RegistryValue{REG_BINARY, data});
-}
-
-void Registry::WriteValue(const std::string& name, const RegistryValue& value) { Write(name, value); }
 
 bool Registry::DeleteValue(const std::string& name) {
   const std::string failed = "Failed to delete value '" + name + "'";

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/os/process.h"
+#include "platform/os/process_linux.h"
 #include "platform/text/exception.h"
 #include "platform/text/format.h"
 

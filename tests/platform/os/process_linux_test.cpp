@@ -1,4 +1,4 @@
-#include "platform/os/process.h"
+#include "platform/os/process_linux.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

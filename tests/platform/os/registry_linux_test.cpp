@@ -1,4 +1,4 @@
-#include "platform/os/registry.h"
+#include "platform/os/registry_linux.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
