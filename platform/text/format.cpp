@@ -14,11 +14,11 @@
 #include <limits>
 #include <optional>
 
-#include <langinfo.h>
 #include <charconv>
 #include <system_error>
 
 #include "platform/text/exception.h"
+#include "platform/text/plain_real.h"
 
 namespace tarvo::text {
 
@@ -340,63 +340,12 @@ std::string FormatDateTimePattern(std::string_view pattern, const DateTimeParts&
   return out;
 }
 
-bool IsCLocaleName(const char* name) {
-  if (name == nullptr) return true;
-  const std::string_view n = name;
-  return n == "C" || n == "POSIX" || n.substr(0, 2) == "C.";
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Settings
 
 FormatSettings FormatSettings::Default() { return FormatSettings{}; }
-
-FormatSettings FormatSettings::FromProcessLocale() {
-  FormatSettings fs = Default();
-
-  // Numbers. Only single-byte separators fit the program's single-byte text:
-  // a multi-byte thousands separator (a no-break space in UTF-8, for one) is
-  // written as a plain blank. An empty thousands separator (the "C" locale and
-  // a few others) takes the class library's default, or '.' when the decimal
-  // separator is already ','.
-  if (const std::lconv* conv = std::localeconv(); conv != nullptr) {
-    const char* point = conv->decimal_point;
-    if (point != nullptr && std::strlen(point) == 1) fs.DecimalSeparator = point[0];
-    const char* sep = conv->thousands_sep;
-    const std::size_t sep_length = sep == nullptr ? 0 : std::strlen(sep);
-    if (sep_length == 1) {
-      fs.ThousandSeparator = sep[0];
-    } else if (sep_length > 1) {
-      fs.ThousandSeparator = ' ';
-    } else {
-      fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '.' : ',';
-    }
-    if (fs.ThousandSeparator == fs.DecimalSeparator) {
-      fs.ThousandSeparator = fs.DecimalSeparator == ',' ? '.' : ',';
-    }
-  }
-
-  // Dates and times: the "C" locale keeps the class library's patterns; any
-  // other locale's strftime formats are translated, and a format that does
-  // not translate keeps the default pattern.
-  if (!IsCLocaleName(std::setlocale(LC_TIME, nullptr))) {
-    const std::string date = PatternFromStrftime(nl_langinfo(D_FMT));
-    if (!date.empty()) fs.ShortDateFormat = date;
-    std::string time_format = nl_langinfo(T_FMT);
-    if (time_format.empty()) time_format = nl_langinfo(T_FMT_AMPM);
-    const std::string time = PatternFromStrftime(time_format);
-    if (!time.empty()) fs.LongTimeFormat = time;
-    const std::string am = nl_langinfo(AM_STR);
-    const std::string pm = nl_langinfo(PM_STR);
-    if (!am.empty() && !pm.empty()) {
-      fs.TimeAMString = am;
-      fs.TimePMString = pm;
-    }
-  }
-  return fs;
-}
 
 namespace {
 
@@ -610,7 +559,7 @@ std::string FloatToStr(long double value, const FormatSettings& fs) {
 
 long double StrToFloat(std::string_view text, const FormatSettings& fs) {
   const std::string trimmed = Trim(text);
-  std::string plain;  // the number in std::from_chars' notation
+  std::string plain;  // the number in the notation of ParsePlainReal
   std::size_t i = 0;
   const auto at = [&](std::size_t k) { return k < trimmed.size() ? trimmed[k] : '\0'; };
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -642,10 +591,7 @@ long double StrToFloat(std::string_view text, const FormatSettings& fs) {
   if (i != trimmed.size()) throw EConvertError(NotAFloat(text));
 
   long double value = 0;
-  const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (result.ec != std::errc() || result.ptr != plain.data() + plain.size()) {
-    throw EConvertError(NotAFloat(text));
-  }
+  if (!ParsePlainReal(plain, value)) throw EConvertError(NotAFloat(text));
   return value;
 }
 

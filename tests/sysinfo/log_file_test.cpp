@@ -1,67 +1,22 @@
 #include "sysinfo/log_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/utsname.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/os/registry.h"
 #include "platform/text/format.h"
-#include "tests/fakes/fake_source.h"
-#include "tests/fakes/locale_settings.h"
-#include "tests/platform/os/os_test_support.h"
+#include "tests/sysinfo/log_file_test_support.h"
 
 namespace tarvo {
 namespace {
 
+using testing::CreateLogFileTest;
+using testing::DaySettings;
 using testing::Exists;
 using testing::ReadBytes;
-using testing::ScopedCurrentFolder;
-using testing::ScopedRegistryStore;
-using testing::TempFolder;
 using testing::WriteBytes;
-
-text::FormatSettings DaySettings() { return testing::EnglishSettings(); }
-
-// A current folder, a registry store with a known operating-system key, fixed
-// format settings and a scripted clock.
-class CreateLogFileTest : public ::testing::Test {
- protected:
-  CreateLogFileTest() : cd_(folder_.Path()), saved_settings_(text::CurrentFormatSettings()) {
-    text::SetFormatSettings(DaySettings());
-    testing::WriteVersionKey([](os::Registry& r) {
-      r.WriteString("ProductName", "Debian GNU/Linux 12 (bookworm)");
-      r.WriteString("CurrentVersion", "6.1.0");
-      r.WriteString("CurrentBuildNumber", "#1 SMP");
-      r.WriteString("RegisteredOwner", "tarvo");
-    });
-    // The date is read a moment before midnight, the time just after it.
-    clock_.wall_clock = {text::EncodeDateTime(2024, 3, 9, 23, 59, 59, 999),
-                         text::EncodeDateTime(2024, 3, 10, 0, 0, 0, 250)};
-  }
-  ~CreateLogFileTest() override { text::SetFormatSettings(saved_settings_); }
-
-  static std::string Description() {
-    return "Date: 09/03/2024, Time: 00:00:00\r\n"
-           "CPU Name: \r\n"
-           "Vendor ID: \r\n"
-           "Core ID: \r\n"
-           "Windows MHz: 0\r\n"
-           "OS Name: Debian GNU/Linux 12 (bookworm)\r\n"
-           "Version: 6.1.0\r\n"
-           "Build: #1 SMP\r\n"
-           "Registered Owner: tarvo\r\n"
-           "Registered Organization: \r\n";
-  }
-
-  TempFolder folder_;
-  ScopedCurrentFolder cd_;
-  ScopedRegistryStore store_;
-  text::FormatSettings saved_settings_;
-  testing::FakeSource clock_;
-};
 
 TEST_F(CreateLogFileTest, WritesTheHeaderTheDateAndTheDescription) {
   const std::string header = "Clock ratio has been changed.\r\nStart MHz = 1200, end MHz = 1333";
@@ -155,17 +110,6 @@ TEST_F(CreateLogFileTest, AFileThatCannotBeCreatedGivesFalseAndLeavesNothing) {
   }
   EXPECT_EQ(left, std::vector<std::string>{"plain-file"});
   EXPECT_EQ(ReadBytes(folder_ / "plain-file"), "x");
-}
-
-TEST_F(CreateLogFileTest, WithoutTheVersionKeyInTheStoreTheRunningSystemIsDescribed) {
-  ScopedRegistryStore empty_store;
-  utsname uts{};
-  ASSERT_EQ(::uname(&uts), 0);
-  ASSERT_TRUE(CreateLogFile("", "system", clock_));
-  const std::string content = ReadBytes(folder_ / "system.txt");
-  EXPECT_NE(content.find("\r\nVersion: " + std::string(uts.release) + "\r\n"), std::string::npos) << content;
-  EXPECT_NE(content.find("\r\nBuild: " + std::string(uts.version) + "\r\n"), std::string::npos) << content;
-  EXPECT_EQ(content.find("OS Name: \r\n"), std::string::npos) << content;
 }
 
 }  // namespace

@@ -1,19 +1,16 @@
 // Temporary folders, environment variables, the current folder and registry
 // stores for tests, each restored when the helper goes out of scope.
+//
+// The parts that differ between systems are defined in
+// tests/fakes/os_test_support_<system>.cpp; a few exist on one system only
+// and are used only by that system's tests.
 #pragma once
-
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -25,14 +22,17 @@
 
 namespace tarvo::testing {
 
+// A new empty folder under the system's temporary folder, with a name no one
+// else has; raises std::runtime_error when none can be made.
+std::string MakeTempFolder();
+
+// Sets (or, with nullopt, removes) an environment variable of the process.
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
+
 // A new empty folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TempFolder() : path_(MakeTempFolder()) {}
   ~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -59,13 +59,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
+  void Apply(const std::optional<std::string>& value) { SetEnv(name_, value); }
   std::string name_;
   std::optional<std::string> old_;
 };
@@ -87,16 +81,23 @@ class ScopedCurrentFolder {
   std::filesystem::path old_;
 };
 
-// A registry store of its own in a temporary folder, in force for the scope.
+// A registry of its own, empty, in force for the scope: on Linux a store in a
+// temporary folder; on Windows a temporary key that stands in for the whole of
+// HKEY_LOCAL_MACHINE (RegOverridePredefKey) and is deleted afterwards.
 class ScopedRegistryStore {
  public:
-  ScopedRegistryStore() : env_("TARVO_REGISTRY", folder_.Path()) {}
-  const std::string& Folder() const { return folder_.Path(); }
-  std::string File(os::RootKey root) const { return folder_.Path() + "/" + os::RootKeyName(root) + ".reg"; }
+  ScopedRegistryStore();
+  ~ScopedRegistryStore();
+  ScopedRegistryStore(const ScopedRegistryStore&) = delete;
+  ScopedRegistryStore& operator=(const ScopedRegistryStore&) = delete;
+
+  // The store folder and the file of a root key (Linux only).
+  const std::string& Folder() const;
+  std::string File(os::RootKey root) const;
 
  private:
-  TempFolder folder_;
-  ScopedEnv env_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Records every message box text for the scope instead of showing it.
@@ -122,12 +123,14 @@ inline std::string ReadBytes(const std::string& path) {
   return out.str();
 }
 
-inline void WriteBytes(const std::string& path, const std::string& content, mode_t mode = 0644) {
+// Writes the file and gives it the permission bits `mode` (on Windows only the
+// owner's write bit counts: without it the file is read-only).
+inline void WriteBytes(const std::string& path, const std::string& content, unsigned mode = 0644) {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
   }
-  ::chmod(path.c_str(), mode);
+  std::filesystem::permissions(path, static_cast<std::filesystem::perms>(mode));
 }
 
 inline bool Exists(const std::string& path) {
@@ -137,36 +140,18 @@ inline bool Exists(const std::string& path) {
 
 // Runs `body` in a child process and returns its wait status (its exit code is
 // what `body` returns). The child is killed by SIGALRM after `seconds`, so that
-// a body that hangs fails the test instead of hanging it.
-inline int RunInChildProcess(const std::function<int()>& body, unsigned seconds = 20) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::alarm(seconds);
-    int code = 1;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    ::_exit(code);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error("waitpid failed");
-  }
-  return status;
-}
+// a body that hangs fails the test instead of hanging it. (Linux only.)
+int RunInChildProcess(const std::function<int()>& body, unsigned seconds = 20);
 
-// A wait status in words, for failure messages.
-inline std::string DescribeStatus(int status) {
-  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) {
-    return "killed by signal " + std::to_string(WTERMSIG(status)) +
-           (WTERMSIG(status) == SIGALRM ? " (timed out)" : "");
-  }
-  return "status " + std::to_string(status);
-}
+// A wait status in words, for failure messages. (Linux only.)
+std::string DescribeStatus(int status);
+
+// Puts a stand-in for the ratio tool at `path`: a program that writes each of
+// its arguments in <> on a line of args.txt in its own folder, then a line
+// "show=" and the show-window value it was started with, and ends with exit
+// code 7. On Linux a shell script that reads the value from TARVO_SHOW_WINDOW,
+// on Windows a copy of the stand_in_tool program built with the tests.
+void InstallStandInTool(const std::string& path);
 
 // The values of the operating-system key, written to the open store.
 inline void WriteVersionKey(const std::function<void(os::Registry&)>& fill) {

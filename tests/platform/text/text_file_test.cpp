@@ -104,8 +104,8 @@ TEST_F(TextFileWriterTest, AFileThatCannotBeCreatedIsReportedWithNameAndReason) 
   };
   const Case cases[] = {
       {(dir_ / "no such folder" / "x.txt").string(), "No such file or directory"},
-      {dir_.string(), "Is a directory"},
       {"", "No such file or directory"},
+      // A folder: text_file_<system>_test.cpp.
   };
   for (const Case& c : cases) {
     TextFileWriter writer;
