@@ -28,7 +28,15 @@ struct FormatSettings {
   // The "C" locale: no thousands grouping in the locale itself, but the
   // class library's defaults (comma thousands, point decimals) as shown above.
   static FormatSettings Default();
-  // Read from the process locale (LC_NUMERIC and LC_TIME as set by setlocale).
+  // Read from the user's locale: on Linux the process locale (LC_NUMERIC and
+  // LC_TIME as set by setlocale), on Windows the user's regional settings
+  // (GetLocaleInfoEx, with the user's own changes). Only single-byte
+  // separators fit the program's single-byte text: a longer thousands
+  // separator (a no-break space in UTF-8, say) becomes a blank, a longer
+  // decimal separator keeps the default; an empty thousands separator, or one
+  // equal to the decimal separator, becomes ',' (or '.' when the decimal
+  // separator is ','). A date or time format that does not translate keeps
+  // the default pattern.
   static FormatSettings FromProcessLocale();
 };
 
@@ -37,6 +45,15 @@ struct FormatSettings {
 // "%I:%M:%S %p" -> "hh:nn:ss AMPM". Empty when the format holds a conversion
 // that has no counterpart (names of days or months, week numbers, ...).
 std::string PatternFromStrftime(std::string_view strftime_format);
+
+// A Windows date or time format (as GetLocaleInfo gives LOCALE_SSHORTDATE and
+// LOCALE_STIMEFORMAT) in the pattern language above: "M/d/yyyy" -> "M/d/yyyy",
+// "h:mm:ss tt" -> "h:nn:ss AMPM", "HH 'h' mm" -> "HH 'h' nn". Text in single
+// quotes ('' for a quote) and other characters stay literal. Empty when the
+// format holds an element without an exact counterpart: names of days or
+// months (ddd, MMM), eras (g), the one-letter AM/PM mark (t), the year's last
+// digit (y), or a 12-hour h without the AM/PM mark tt.
+std::string PatternFromWindows(std::string_view windows_format);
 
 // The process-wide settings used where none are passed explicitly.
 const FormatSettings& CurrentFormatSettings();
