@@ -24,6 +24,8 @@ TARVO_TEST_PACKAGES=(
   # installs them; `systemctl disable --now prometheus prometheus-node-exporter`
   # stops them again, the tests start their own exporter.
   prometheus prometheus-node-exporter curl systemd
+  # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests.
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 tarvo_as_root() {
