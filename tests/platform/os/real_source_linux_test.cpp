@@ -50,9 +50,15 @@ TEST(RealSourceTest, TickCountIsMonotonicMillisecondsInThirtyTwoBits) {
 }
 
 TEST(RealSourceTest, NowIsTheLocalTimeToTheMillisecond) {
-  const time_t before = time(nullptr);
+  // The seconds of the clock that Now() reads: time() may lag it by a tick.
+  const auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
+  const time_t before = seconds();
   const double now = RealSource().Now();
-  const time_t after = time(nullptr);
+  const time_t after = seconds();
   auto encode = [](time_t t) {
     tm local{};
     localtime_r(&t, &local);
