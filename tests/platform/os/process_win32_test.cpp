@@ -47,7 +47,8 @@ class StartProgramTest : public ::testing::Test {
 };
 
 TEST_F(StartProgramTest, TheStartUpInformationCarriesTheShowWindowValueAndNothingElse) {
-  for (const std::uint16_t show : {SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE}) {
+  const std::uint16_t shows[] = {SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMINNOACTIVE};
+  for (const std::uint16_t show : shows) {
     SCOPED_TRACE(show);
     ASSERT_EQ(StartProgramAndWait("tool.exe 5.5", show), 0u);
     const auto startup = Startup();

@@ -75,7 +75,9 @@ TEST(RealSourceTest, CpuidLeafZeroGivesAPrintableVendorId) {
   }
   EXPECT_GE(leaf0.eax, 1u);
   for (const char c : vendor) {
-    if (c != '\0') EXPECT_TRUE(c >= 32 && c < 127) << "vendor id " << vendor;
+    if (c != '\0') {
+      EXPECT_TRUE(c >= 32 && c < 127) << "vendor id " << vendor;
+    }
   }
 }
 
