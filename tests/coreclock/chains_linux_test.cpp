@@ -1,5 +1,6 @@
 // The chains are what they claim: a call is single-stepped in a child process
-// under ptrace, and every instruction it executes is counted by its bytes.
+// under ptrace (hence a Linux test), and every instruction it executes is
+// counted by its bytes.
 #include "coreclock/chains.h"
 
 #include <gtest/gtest.h>
