@@ -162,8 +162,11 @@ CoreClockResult CoreClockProbe::ProbeCpu(int cpu) {
   const std::int64_t begin = services_.source->QueryPerformanceCounter();
   CoreClockResult result;
   {
-    AffinityGuard guard(machine, machine.GetAffinity());
-    if (machine.SetAffinity({cpu})) {
+    // A thread whose affinity cannot be read could not be put back: it stays where it is.
+    std::vector<int> original = machine.GetAffinity();
+    const bool can_return = !original.empty();
+    AffinityGuard guard(machine, std::move(original));
+    if (can_return && machine.SetAffinity({cpu})) {
       result = ProbeHere(cpu);
     } else {
       result.cpu = cpu;

@@ -274,6 +274,15 @@ TEST_F(ProbeTest, EveryCpuIsProbedPinnedAndTheAffinityIsPutBack) {
   EXPECT_EQ(machine.affinity, original);
 }
 
+TEST_F(ProbeTest, AThreadWhoseAffinityCannotBeReadIsNotMoved) {
+  machine.affinity = {};
+  CoreClockProbe probe(core.Services());
+  const CoreClockResult result = probe.ProbeCpu(1);
+  EXPECT_EQ(result.status, CpuStatus::PinFailed);
+  EXPECT_TRUE(machine.set_affinity_calls.empty());
+  EXPECT_TRUE(core.runs.empty());
+}
+
 TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   machine.online = {0};
   machine.affinity = {0};
