@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   // After the toolkit, which sets the process locale itself.
   tarvo::text::InitFromProcessLocale();
   application.SetTitle("TARVO CPU Speed");
+  application.SetDesktopFileName(TARVO_APP_ID);
 
   tarvo::WindowServices services;
   services.arguments.assign(argv + 1, argv + argc);

@@ -26,6 +26,10 @@ TARVO_TEST_PACKAGES=(
   prometheus prometheus-node-exporter curl systemd
   # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests.
   g++-mingw-w64-x86-64-posix wine wine64
+  # The install tree and the Debian package: validators, cpack's dependency
+  # lookup (dpkg-shlibdeps, file), lintian, the manual page's renderer and the
+  # SVG icon's renderer.
+  desktop-file-utils appstream dpkg-dev file lintian groff-base librsvg2-bin
 )
 
 tarvo_as_root() {

@@ -58,6 +58,10 @@ bool Application::DisplayAvailable() {
   return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
 }
 
+void Application::SetDesktopFileName(const std::string& id) {
+  QGuiApplication::setDesktopFileName(QString::fromStdString(id));
+}
+
 int Application::ParamCount() const { return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1; }
 
 std::string Application::ParamStr(int index) const {

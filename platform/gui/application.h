@@ -33,6 +33,9 @@ class Application {
   void SetTitle(const std::string& title) { title_ = title; }
   const std::string& Title() const { return title_; }
   bool Headless() const { return headless_; }
+  // The id of the program's desktop entry (its file name without ".desktop"):
+  // the desktop matches the window to its menu entry and icon by it.
+  void SetDesktopFileName(const std::string& id);
 
   // Arguments after the program name; ParamStr(0) is the program's path, an
   // index past the last gives empty text.
