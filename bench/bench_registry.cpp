@@ -9,9 +9,11 @@
 //   bench_registry [folder] [repetitions]
 //
 // The stores are made in a new folder under `folder` (default: the system's
-// temporary folder) and removed afterwards. Each figure is the median of the
-// repetitions (default 5), the sizes measured in turn within each repetition,
-// each read and write in a process of its own (see MeasureInANewProcess).
+// temporary folder) and removed afterwards. Each figure is a median: of
+// `repetitions` (default 5) runs for the 16 MB store and of proportionally
+// more for the smaller ones (4 and 16 times as many for 4 and 1 MB), so that every size is
+// measured over the same number of bytes; the sizes take turns. Each read and
+// write runs in a process of its own (see MeasureInANewProcess).
 // The figures are processor time of this process (user and system, which
 // takes in page faults and copies), as the machine is shared: elapsed time
 // mostly measures the other programs that run meanwhile. Elapsed time is
@@ -120,7 +122,9 @@ Cost CostOf(Action&& action) {
 // them: each run of the program starts with no memory of its own to spare. The
 // heap's free memory goes back to the system before each, so that each one
 // pays for the memory it needs, whatever ran before it.
-std::pair<Cost, Cost> MeasureInANewProcess(const char* key) {
+// `registry` has the measured key open already, so that nothing else runs
+// before the read.
+std::pair<Cost, Cost> MeasureInANewProcess(tarvo::os::Registry& registry) {
   int report[2];
   if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -129,9 +133,6 @@ std::pair<Cost, Cost> MeasureInANewProcess(const char* key) {
   if (pid == 0) {
     ::close(report[0]);
     std::pair<Cost, Cost> costs;
-    tarvo::os::Registry registry;
-    registry.SetRootKey(tarvo::os::RootKey::LocalMachine);
-    if (!registry.OpenKey(key, false)) ::_exit(1);
     ::malloc_trim(0);
     costs.first = CostOf([&] { registry.ReadValue("Missing"); });
     ::malloc_trim(0);
@@ -170,27 +171,38 @@ int main(int argc, char** argv) {
                                      {"many values in one key", ManyValues, "Software\\Tarvo"}};
   const std::vector<std::size_t> sizes_mb = {1, 4, 16};
 
-  std::printf("Registry store in %s, median of %d; ms per MB of store file\n\n", folder.c_str(), repetitions);
+  std::printf(
+      "Registry store in %s; ms per MB of store file, median of %d runs at 16 MB, %d at 4 MB, %d at 1 MB\n\n",
+      folder.c_str(), repetitions, 4 * repetitions, 16 * repetitions);
   std::printf("%-24s %5s %8s %10s %10s %12s %12s\n", "shape", "MB", "file MB", "read cpu", "write cpu",
               "read elapsed", "write elapsed");
   int failures = 0;
   for (const Shape& shape : shapes) {
     std::vector<std::string> texts;
     for (const std::size_t mb : sizes_mb) texts.push_back(tarvo::os::StoreText(shape.make(mb << 20), kRoot));
+    tarvo::os::Registry registry;
+    registry.SetRootKey(tarvo::os::RootKey::LocalMachine);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << texts.front();
+    }
+    if (!registry.OpenKey(shape.key, false)) throw std::runtime_error("the measured key is missing");
     std::vector<std::vector<Cost>> reads(sizes_mb.size());
     std::vector<std::vector<Cost>> writes(sizes_mb.size());
-    for (int r = 0; r < repetitions; ++r) {
+    const std::size_t largest = sizes_mb.back();
+    for (std::size_t r = 0; r < static_cast<std::size_t>(repetitions) * largest; ++r) {
       for (std::size_t i = 0; i < sizes_mb.size(); ++i) {
+        if (r % (largest / sizes_mb[i]) != 0) continue;  // this size has had its share of this round
         {
           std::ofstream out(file, std::ios::binary | std::ios::trunc);
           out << texts[i];
         }
-        const auto [read, write] = MeasureInANewProcess(shape.key);
+        const auto [read, write] = MeasureInANewProcess(registry);
         reads[i].push_back(read);
         writes[i].push_back(write);
       }
     }
-    // ms per MB: the median over the repetitions of one measure.
+    // ms per MB: the median over the runs of one measure.
     auto per_mb = [&](const std::vector<Cost>& costs, double Cost::*measure, std::size_t i) {
       std::vector<double> values;
       for (const Cost& cost : costs) values.push_back(cost.*measure);
