@@ -9,7 +9,7 @@
 // chains of dependent instructions with the high-resolution clock; a chain of
 // additions takes one cycle per instruction and a chain of multiplications
 // three, so instructions x cycles per instruction / seconds is the clock. The
-// best half of the windows gives the figure (interrupts and preemption only
+// fastest of the windows give the figure (interrupts and preemption only
 // ever make a window longer) and their range gives the spread. Where the kernel
 // offers a hardware cycle counter to the process, its count over the same
 // windows is the primary figure and the chains are its cross-check.
@@ -47,7 +47,7 @@ enum class CpuStatus : std::uint8_t {
 
 // One way of counting over a probe's windows.
 struct ChainFigure {
-  double hz = 0;      // the median of the best half of the windows; 0 when no window counted
+  double hz = 0;      // the median of the fastest windows (ProbeSettings); 0 when no window counted
   double spread = 0;  // (highest - lowest) / hz over those windows: 0.004 is 0.4 %
   int windows = 0;    // windows that counted
 };

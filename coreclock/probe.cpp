@@ -8,6 +8,8 @@ namespace tarvo::coreclock {
 
 namespace {
 
+constexpr int kClockPairs = 8;
+
 bool Agree(double a, double b) {
   if (!(a > 0) || !(b > 0)) return false;
   // A hair of slack, so that a difference of exactly the tolerance agrees
@@ -115,6 +117,15 @@ CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
     chains.Run(Chain::Addition, settings_.addition_blocks);
     chains.Run(Chain::Multiplication, settings_.multiplication_blocks);
   }
+  // What the two clock readings of a window cost by themselves (the least of
+  // a few back-to-back pairs), taken off every window.
+  std::int64_t reading_cost = 0;
+  for (int i = 0; i < kClockPairs; ++i) {
+    const std::int64_t t0 = source.QueryPerformanceCounter();
+    const std::int64_t t1 = source.QueryPerformanceCounter();
+    if (i == 0 || t1 - t0 < reading_cost) reading_cost = t1 - t0;
+  }
+  reading_cost = std::max<std::int64_t>(reading_cost, 0);
 
   std::vector<double> addition;
   std::vector<double> multiplication;
@@ -130,7 +141,7 @@ CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
     const std::int64_t t1 = source.QueryPerformanceCounter();
     std::optional<std::uint64_t> c1;
     if (c0) c1 = counter_->Read();
-    const double seconds = Seconds(t0, t1);
+    const double seconds = Seconds(t0 + reading_cost, t1);
     if (!(seconds > 0)) return;
     const double cycles =
         static_cast<double>(blocks * kChainBlockLength) * static_cast<double>(cycles_per_instruction);

@@ -23,18 +23,23 @@ struct CoreClockServices {
   ChainRunner* chains = &RealChains();
 };
 
+// The defaults were chosen side by side on a shared host (bench/core_clock):
+// with another guest busy on the same physical core, 64 short windows of which
+// the fastest quarter count let the chains disagree by more than 2 % in 5 of
+// 80 probes (median distance 0.8 %), against 24 of 80 (1.5 to 1.7 %) for 8
+// long windows of which half count, at the same cost of about 1.3 ms.
 struct ProbeSettings {
   // Timed windows of each chain; they alternate (addition, multiplication, ...).
-  int windows = 8;
+  int windows = 64;
   // Blocks per window. Three times as many addition blocks as multiplication
-  // blocks make both windows the same number of cycles: 196,608, which is
-  // about 56 us at 3.5 GHz and 98 us at 2 GHz.
-  std::uint64_t addition_blocks = 768;
-  std::uint64_t multiplication_blocks = 256;
+  // blocks make both windows the same number of cycles: 24,576, which is
+  // about 7 us at 3.5 GHz and 12 us at 2 GHz.
+  std::uint64_t addition_blocks = 96;
+  std::uint64_t multiplication_blocks = 32;
   // Untimed runs of each chain first, so that the core has left its idle clock.
   int warm_up_windows = 1;
   // The share of the windows, the fastest, whose median is the figure.
-  double best_fraction = 0.5;
+  double best_fraction = 0.25;
   // Use the kernel's hardware cycle counter where it offers one.
   bool use_hardware_counter = true;
 };

@@ -17,9 +17,11 @@ namespace tarvo::coreclock {
 
 struct SamplerSettings {
   ProbeSettings probe;
-  // The share of one core that the probes may take over time: 0.004 is 0.4 %,
-  // which leaves a margin under 0.5 % for the work around them and the burst.
-  double budget = 0.004;
+  // The share of one core that the probes may take over time: 0.003 is 0.3 %.
+  // Waking for each sample and pinning cost the thread more than the probes
+  // count (0.51 % in all was measured with 0.4 % here at ten samples a
+  // second), so this leaves a margin under 0.5 %.
+  double budget = 0.003;
   // Probing time that may be spent ahead of the budget, so that the first
   // samples after a start each get a figure (two or three probes).
   double burst_seconds = 0.005;
@@ -29,7 +31,7 @@ struct SamplerSettings {
 // the processor time of the probes stays within the budget (a token bucket that
 // fills at `budget` seconds per second of the high-resolution clock, up to
 // `burst_seconds`, and that each probe empties by the processor time it used).
-// A probe takes about 1.2 to 1.5 ms of processor time: at one sample a second
+// A probe takes about 1.0 to 1.5 ms of processor time: at one sample a second
 // every sample probes; at ten a second about one in three or four does.
 // `Sample` belongs to one thread; the readers may be called from any thread.
 class CoreClockSampler {

@@ -133,9 +133,9 @@ TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
   EXPECT_EQ(json.find('\n'), json.size() - 1) << "one object on one line";
-  EXPECT_NEAR(NumberAfter("{\"cpu\":0,\"status\":\"measured\",\"hz\":"), 3.5e9, 100) << json;
-  EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 100) << json;
-  EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 100) << json;
+  EXPECT_NEAR(NumberAfter("{\"cpu\":0,\"status\":\"measured\",\"hz\":"), 3.5e9, 1e3) << json;
+  EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 1e3) << json;
+  EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 1e3) << json;
   // 4.2 million counts per 2 ms, give or take the counter reads around them.
   EXPECT_NEAR(NumberAfter("\"counter\":{\"hz\":"), 2.1e9, 1e3) << json;
   EXPECT_NE(json.find("\"calibration_ms\":1000"), std::string::npos);

@@ -15,6 +15,17 @@ using testing::FakeCore;
 using testing::FakeMachine;
 using testing::FakeSource;
 
+// The settings most tests here use: eight windows of 196,608 cycles per chain,
+// the median of the best half, so that the arithmetic stays easy to follow.
+ProbeSettings Eight() {
+  ProbeSettings settings;
+  settings.windows = 8;
+  settings.addition_blocks = 768;
+  settings.multiplication_blocks = 256;
+  settings.best_fraction = 0.5;
+  return settings;
+}
+
 class ProbeTest : public ::testing::Test {
  protected:
   FakeSource source;
@@ -66,7 +77,7 @@ class KnownAnswerTest : public ProbeTest, public ::testing::WithParamInterface<C
 TEST_P(KnownAnswerTest, FigureIsTheCoreClockDividedByTheClockSpeed) {
   core.hz = GetParam().core_hz;
   core.clock_speed = GetParam().clock_speed;
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeHere(0);
 
   const double expected = GetParam().core_hz / GetParam().clock_speed;
@@ -85,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, KnownAnswerTest,
                                            ClockCase{2.0e9, 0.8}, ClockCase{800e6, 1.25}));
 
 TEST_F(ProbeTest, WindowsAlternateTheChainsAfterTheWarmUp) {
-  ProbeSettings settings;
+  ProbeSettings settings = Eight();
   settings.windows = 3;
   settings.warm_up_windows = 1;
   CoreClockProbe probe(core.Services(), settings);
@@ -102,12 +113,48 @@ TEST_F(ProbeTest, WindowsAlternateTheChainsAfterTheWarmUp) {
             settings.multiplication_blocks * kMultiplicationCyclesPerInstruction);
 }
 
+TEST_F(ProbeTest, TheProgramsSettingsTakeTheBestQuarterOf64ShortWindows) {
+  const ProbeSettings settings;
+  EXPECT_EQ(settings.windows, 64);
+  EXPECT_EQ(settings.best_fraction, 0.25);
+  // 24,576 cycles per window for either chain: 7 us at 3.5 GHz.
+  EXPECT_EQ(settings.addition_blocks * kChainBlockLength * kAdditionCyclesPerInstruction, 24'576u);
+  EXPECT_EQ(settings.multiplication_blocks * kChainBlockLength * kMultiplicationCyclesPerInstruction,
+            24'576u);
+
+  core.hz = 3.5e9;
+  // Three windows in four of each chain are disturbed, each by a different amount.
+  core.delays = {0, 0};
+  for (int window = 0; window < 64; ++window) {
+    const double delay = window % 4 == 0 ? 0 : 1e-7 * window;
+    core.delays.push_back(delay);
+    core.delays.push_back(delay);
+  }
+  CoreClockProbe probe(core.Services(), settings);
+  const CoreClockResult result = probe.ProbeHere(0);
+  EXPECT_EQ(core.runs.size(), 2u * (64 + 1));
+  ASSERT_TRUE(result.hz.has_value());
+  EXPECT_NEAR(*result.hz / 3.5e9, 1.0, 1e-6);
+  EXPECT_NEAR(result.spread, 0, 1e-6);
+  EXPECT_EQ(result.addition.windows, 64);
+}
+
+TEST_F(ProbeTest, EveryWindowIsCorrectedForTheCostOfItsClockReadings) {
+  // Each reading of the clock moves it on by 20 ns, on top of the chains.
+  source.perf_step = 20'000;  // picoseconds
+  core.hz = 3.0e9;
+  CoreClockProbe probe(core.Services(), Eight());
+  const CoreClockResult result = probe.ProbeHere(0);
+  ASSERT_TRUE(result.hz.has_value());
+  EXPECT_NEAR(*result.hz / 3.0e9, 1.0, 1e-6);
+}
+
 TEST_F(ProbeTest, DisturbedWindowsDoNotMoveTheFigure) {
   core.hz = 3.0e9;
   // Three of the eight timed addition windows are stretched by an interrupt
   // (the first two runs are the warm-up).
   core.delays = {0, 0, 20e-6, 0, 0, 0, 5e-6, 0, 0, 0, 50e-6};
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeHere(0);
   ASSERT_TRUE(result.hz.has_value());
   EXPECT_NEAR(*result.hz / 3.0e9, 1.0, 1e-6);
@@ -116,7 +163,7 @@ TEST_F(ProbeTest, DisturbedWindowsDoNotMoveTheFigure) {
 
 TEST_F(ProbeTest, ProbeCostIsTheClockTimeOfTheWholeProbe) {
   core.hz = 2.0e9;
-  ProbeSettings settings;
+  const ProbeSettings settings = Eight();
   CoreClockProbe probe(core.Services(), settings);
   const CoreClockResult result = probe.ProbeHere(0);
   // (windows + warm-up) x 2 chains x 196,608 cycles at 2 GHz.
@@ -136,7 +183,7 @@ class AgreementTest : public ProbeTest, public ::testing::WithParamInterface<Agr
 TEST_P(AgreementTest, FigureOnlyWhenTheChainsAgreeWithinTwoPercent) {
   core.hz = 3.0e9;
   core.multiplication_cycles = 3 * GetParam().multiplication_scale;
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeHere(0);
 
   EXPECT_NEAR(result.chain_ratio, 1.0 / GetParam().multiplication_scale, 1e-6);
@@ -159,7 +206,7 @@ TEST_F(ProbeTest, TheSteadierChainGivesTheFigure) {
   core.hz = 3.0e9;
   // The multiplications (warm-up first) scatter by up to 0.8 %, the additions not at all.
   core.multiplication_scale = {1.0, 1.000, 1.004, 1.008, 1.002, 1.006, 1.001, 1.003, 1.005};
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   CoreClockResult result = probe.ProbeHere(0);
   EXPECT_GT(result.multiplication.spread, 0.002);
   EXPECT_EQ(result.method, Method::AdditionChain);
@@ -184,7 +231,7 @@ TEST_F(ProbeTest, TheSteadierChainGivesTheFigure) {
 TEST_F(ProbeTest, WithoutAHardwareCounterTheChainsGiveTheFigureAndTheReasonIsKept) {
   machine.offer_counter = false;
   machine.refusal = "the kernel offers none";
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeHere(0);
   EXPECT_FALSE(probe.HardwareCounterAvailable());
   EXPECT_EQ(probe.HardwareCounterNote(), "the kernel offers none");
@@ -206,7 +253,7 @@ TEST_P(HardwareCounterTest, TheCounterIsThePrimaryFigureAndTheChainsCrossCheckIt
   core.hz = 2.5e9;
   core.hardware_scale = GetParam().hardware_scale;
   core.multiplication_cycles = 3 * GetParam().multiplication_scale;
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeHere(0);
 
   EXPECT_TRUE(probe.HardwareCounterAvailable());
@@ -228,12 +275,12 @@ INSTANTIATE_TEST_SUITE_P(Counts, HardwareCounterTest,
 
 TEST_F(ProbeTest, TheCounterIsOpenedOnceAndOnlyWhenWanted) {
   machine.offer_counter = true;
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   probe.ProbeHere(0);
   probe.ProbeHere(1);
   EXPECT_EQ(machine.counters_opened, 1);
 
-  ProbeSettings settings;
+  ProbeSettings settings = Eight();
   settings.use_hardware_counter = false;
   CoreClockProbe chains_only(core.Services(), settings);
   const CoreClockResult result = chains_only.ProbeHere(0);
@@ -249,7 +296,7 @@ TEST_F(ProbeTest, EveryCpuIsProbedPinnedAndTheAffinityIsPutBack) {
   machine.refused = {3};         // and CPU 3 cannot be reached
   machine.kernel_hz = {{0, 3.1e9}, {2, 1.2e9}};
   core.cpu_hz = {{0, 3.1e9}, {1, 2.2e9}};
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const std::vector<CoreClockResult> results = probe.ProbeEveryCpu();
 
   ASSERT_EQ(results.size(), 4u);
@@ -276,7 +323,7 @@ TEST_F(ProbeTest, EveryCpuIsProbedPinnedAndTheAffinityIsPutBack) {
 
 TEST_F(ProbeTest, AThreadWhoseAffinityCannotBeReadIsNotMoved) {
   machine.affinity = {};
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeCpu(1);
   EXPECT_EQ(result.status, CpuStatus::PinFailed);
   EXPECT_TRUE(machine.set_affinity_calls.empty());
@@ -286,7 +333,7 @@ TEST_F(ProbeTest, AThreadWhoseAffinityCannotBeReadIsNotMoved) {
 TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   machine.online = {0};
   machine.affinity = {0};
-  ProbeSettings settings;
+  ProbeSettings settings = Eight();
   settings.windows = 1;
   settings.warm_up_windows = 0;
   // The first two probes' multiplications run 5 % slow, the third is clean.
@@ -298,7 +345,8 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
   EXPECT_EQ(core.runs.size(), 6u);
   EXPECT_EQ(source.sleeps, (std::vector<std::uint32_t>{40, 80}));
   // The cost is that of the three probes: three addition windows and three
-  // multiplication windows (two of them 5 % long) of 196,608 cycles at 3 GHz.
+  // multiplication windows (two of them 5 % long) of 196,608 cycles at 3 GHz,
+  // and the clock's readings, which cost nothing here.
   EXPECT_NEAR(results[0].probe_seconds, (3 + 1.05 + 1.05 + 1) * 196'608 / 3.0e9, 1e-9);
   EXPECT_NEAR(results[0].probe_processor_seconds, results[0].probe_seconds, 1e-9);
 
@@ -322,7 +370,7 @@ TEST_F(ProbeTest, ADisagreementIsProbedAgainUpToTheAttempts) {
 TEST_F(ProbeTest, ProcessorTimeLeavesOutTheTimeThreadWasPreempted) {
   core.hz = 2.0e9;
   core.delays = {0, 0, 1e-3};  // the first timed window is preempted for 1 ms
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult result = probe.ProbeCpu(0);
   const double chains = (8 + 1) * 2 * 196'608 / 2.0e9;
   EXPECT_NEAR(result.probe_processor_seconds, chains, 1e-9);
@@ -331,7 +379,7 @@ TEST_F(ProbeTest, ProcessorTimeLeavesOutTheTimeThreadWasPreempted) {
 
 TEST_F(ProbeTest, APinnedProbeCountsThePinningInItsCost) {
   machine.affinity = {0, 1};
-  CoreClockProbe probe(core.Services());
+  CoreClockProbe probe(core.Services(), Eight());
   const CoreClockResult here = probe.ProbeHere(1);
   source.journal.clear();
   const CoreClockResult pinned = probe.ProbeCpu(1);

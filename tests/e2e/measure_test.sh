@@ -24,7 +24,7 @@ allowed="$(nproc)"
 # the run says so, and ends with status 1 only when no CPU gave a figure.
 measured="$(grep -o '"status":"measured",' "$work/out.json" | wc -l)"
 [ "$measured" -eq "$allowed" ] || fail "$measured of $allowed CPUs were probed: $(cat "$work/out.json")"
-chains="$(grep -o '"addition":{"hz":[1-9][0-9]*,"spread":[0-9.e-]*,"windows":8},"multiplication":{"hz":[1-9]' "$work/out.json" | wc -l)"
+chains="$(grep -o '"addition":{"hz":[1-9][0-9]*,"spread":[0-9.e-]*,"windows":[0-9]*},"multiplication":{"hz":[1-9]' "$work/out.json" | wc -l)"
 [ "$chains" -eq "$allowed" ] || fail "$chains of $allowed CPUs have both chain figures: $(cat "$work/out.json")"
 figures="$(grep -o '"status":"measured","hz":[1-9]' "$work/out.json" | wc -l)"
 withheld="$(grep -o '"status":"measured","hz":null,[^}]*"agreement":false' "$work/out.json" | wc -l)"
