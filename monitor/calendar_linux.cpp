@@ -1,0 +1,20 @@
+#include <time.h>
+
+#include "monitor/calendar.h"
+
+namespace tarvo::monitor {
+
+std::tm UtcFields(std::time_t seconds) {
+  std::tm fields{};
+  gmtime_r(&seconds, &fields);
+  return fields;
+}
+
+std::tm LocalFields(std::time_t seconds, long& offset_seconds) {
+  std::tm fields{};
+  localtime_r(&seconds, &fields);
+  offset_seconds = fields.tm_gmtoff;
+  return fields;
+}
+
+}  // namespace tarvo::monitor

@@ -1,0 +1,101 @@
+// The monitor's clocks on Windows: the system time (100 ns steps) for
+// timestamps, the performance counter for the schedule, and a wait that a
+// stop request ends at once. A stop request is a console control event:
+// Ctrl+C, Ctrl+Break, the console window closing, the user logging off or the
+// system shutting down. The handler stays in place when the clock goes, so a
+// second request on the way out does not end the program before its status.
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "monitor/clock.h"
+#include "platform/text/exception.h"
+
+namespace tarvo::monitor {
+
+namespace {
+
+// Set by the console handler; never closed, as the handler may run at any time.
+HANDLE StopEvent() {
+  static const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      ::SetEvent(StopEvent());
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+std::string SystemReason() {
+  const DWORD error = ::GetLastError();
+  char text[256] = {};
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                        error, 0, text, static_cast<DWORD>(sizeof text), nullptr);
+  std::string reason(text, length);
+  while (!reason.empty() && static_cast<unsigned char>(reason.back()) <= ' ') reason.pop_back();
+  return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
+class SystemClock : public MonitorClock {
+ public:
+  SystemClock() {
+    if (StopEvent() == nullptr || ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) == FALSE) {
+      throw Exception("cannot set up the stop requests: " + SystemReason());
+    }
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceFrequency(&frequency);
+    frequency_ = static_cast<double>(frequency.QuadPart);
+  }
+  SystemClock(const SystemClock&) = delete;
+  SystemClock& operator=(const SystemClock&) = delete;
+
+  double UnixTime() override {
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr unsigned long long kTicksFrom1601To1970 = 116'444'736'000'000'000ULL;
+    return static_cast<double>(ticks - kTicksFrom1601To1970) * 1e-7;
+  }
+
+  double Steady() override {
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / frequency_;
+  }
+
+  bool WaitUntil(double deadline) override {
+    while (true) {
+      const double remaining = std::max(0.0, deadline - Steady());
+      // Whole milliseconds, rounded up so that the wait never ends early.
+      const auto milliseconds = static_cast<DWORD>(std::min(std::ceil(remaining * 1000.0), 4.0e9));
+      const DWORD result = ::WaitForSingleObject(StopEvent(), milliseconds);
+      if (result == WAIT_OBJECT_0) return false;
+      if (result != WAIT_TIMEOUT) {
+        ::Sleep(milliseconds);  // the event cannot be waited on (never seen): keep the period
+        return true;
+      }
+      if (Steady() >= deadline) return true;
+    }
+  }
+
+ private:
+  double frequency_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<MonitorClock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+
+}  // namespace tarvo::monitor
