@@ -27,9 +27,11 @@ void TfrmCPUSpeed::DefineForm() {
   pnlGraphOptions.SetBounds(0, 21, 384, 47);
   pnlGraphOptions.SetAlign(Align::Top);
 
+  // Word wrap first: a label that does not wrap takes its text's size as soon
+  // as it has a caption, and the wrapping label keeps the size given here.
   Label6.SetBounds(2, 26, 111, 16);
-  Label6.SetCaption("Sample time (0.1-10s):");
   Label6.SetWordWrap(true);
+  Label6.SetCaption("Sample time (0.1-10s):");
 
   lblUpdatePeriod.SetBounds(361, 26, 18, 13);
   lblUpdatePeriod.SetCaption("1s");

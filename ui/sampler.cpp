@@ -110,6 +110,9 @@ void TfrmCPUSpeed::ApplyCeiling(double bottom_increment) {
   chart::Axis& left = chartClockSpeed.LeftAxis();
   left.SetMaximum(FChartMaxMHz);
   left.SetMinimum(0);
+  // The ends count only on a manual axis: after an unzoom the axis is
+  // automatic, and the new ceiling must show all the same.
+  left.SetAutomatic(false);
   chartClockSpeed.Model().SetMaxPointsPerPage(60);
   chartClockSpeed.BottomAxis().SetIncrement(bottom_increment);
 }

@@ -1,6 +1,7 @@
 #include "platform/chart/chart_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <tuple>
 
@@ -78,13 +79,18 @@ void Axis::Scroll(double offset, bool check_limits) {
 
 std::pair<double, double> Axis::VisibleRange() const {
   if (!automatic_) return {minimum_, maximum_};
-  const auto [first, last] = chart_->PagePoints();
-  if (first > last) return {0.0, 1.0};
   const LineSeries& series = chart_->Series();
-  const auto first_index = static_cast<std::size_t>(first);
-  const auto last_index = static_cast<std::size_t>(last);
-  if (horizontal_) return Widened(series.XValue(first_index), series.XValue(last_index));
-  const auto [low, high] = series.YRange(first_index, last_index);
+  if (horizontal_) {
+    const auto [first, last] = chart_->PagePoints();
+    if (first > last) return {0.0, 1.0};
+    return Widened(series.XValue(static_cast<std::size_t>(first)),
+                   series.XValue(static_cast<std::size_t>(last)));
+  }
+  // The values of the points that the bottom axis shows, so that whatever lies
+  // in view is drawn inside the plot.
+  const auto [first, last] = chart_->PointsInView();
+  if (first > last) return {0.0, 1.0};
+  const auto [low, high] = series.YRange(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
   return Widened(low, high);
 }
 
@@ -132,6 +138,18 @@ std::pair<std::ptrdiff_t, std::ptrdiff_t> Chart::PagePoints() const {
   const std::ptrdiff_t first = (page_ - 1) * per_page;
   const std::ptrdiff_t last = std::min(count, first + per_page) - 1;
   return {first, last};
+}
+
+std::pair<std::ptrdiff_t, std::ptrdiff_t> Chart::PointsInView() const {
+  const auto count = static_cast<std::ptrdiff_t>(series_.Count());
+  if (count == 0) return {0, -1};
+  auto [low, high] = bottom_.VisibleRange();
+  if (high < low) std::swap(low, high);
+  // X is the point's index.
+  const double first = std::max(std::ceil(low), 0.0);
+  const double last = std::min(std::floor(high), static_cast<double>(count - 1));
+  if (!(first <= last)) return {0, -1};
+  return {static_cast<std::ptrdiff_t>(first), static_cast<std::ptrdiff_t>(last)};
 }
 
 void Chart::ZoomDrag(double x0, double y0, double x1, double y1) {

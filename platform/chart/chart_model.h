@@ -36,10 +36,11 @@ class Axis {
   void Scroll(double offset, bool check_limits);
 
   // The range drawn: minimum and maximum, or the data's range when automatic.
-  // Automatic ranges cover the points of the current page: X from the first to
-  // the last of them (the bottom axis), Y from the smallest to the largest (the
-  // left axis); 0..1 without points, and a range of zero width is opened by 1
-  // on each side. Scroll and Pan start from this range.
+  // An automatic bottom axis covers the points of the current page, X from the
+  // first to the last of them; an automatic left axis covers the Y values of
+  // the points that the bottom axis shows (Chart::PointsInView), from the
+  // smallest to the largest. 0..1 without points, and a range of zero width is
+  // opened by 1 on each side. Scroll and Pan start from this range.
   std::pair<double, double> VisibleRange() const;
 
  private:
@@ -101,6 +102,10 @@ class Chart {
   int Page() const { return page_; }
   // Indices of the points on the current page, or an empty range (first > last).
   std::pair<std::ptrdiff_t, std::ptrdiff_t> PagePoints() const;
+
+  // Indices of the points whose X lies in the bottom axis's visible range, or
+  // an empty range (first > last).
+  std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsInView() const;
 
   // Mouse zoom in data coordinates: a rectangle dragged from (x0, y0) to
   // (x1, y1). Dragged rightwards (x1 > x0) it zooms both axes to the rectangle

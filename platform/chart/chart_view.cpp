@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include <qcustomplot.h>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QRubberBand>
 
 namespace tarvo::chart {
@@ -19,41 +24,107 @@ QFont AxisTitleFont(const ChartStyle& style) {
   return gui::ToQFont(style.axis_title_font, style.axis_title_pixel_height);
 }
 
-// Room that one label of a fixed step needs along an axis, in pixels.
-constexpr int kPixelsPerLabel = 28;
+// The label step of an axis whose increment is given: the increment is the
+// smallest step, and where labels that far apart would overlap or nearly touch
+// the step grows to 2, 5, 10, 20, 50, ... times the increment, so that there
+// is at least one digit's width between neighbouring labels.
+double LabelStep(QCPAxis* axis, QCPAxisTickerFixed& ticker, double increment, const QCPRange& range,
+                 int length) {
+  if (length <= 0 || !(range.size() > 0.0) || !std::isfinite(range.size())) return increment;
+  const QFontMetrics metrics(axis->tickLabelFont());
+  const bool horizontal = axis->orientation() == Qt::Horizontal;
+  const int gap = horizontal ? metrics.horizontalAdvance(QLatin1Char('0')) : metrics.height() / 2;
+  const double pixels_per_unit = length / range.size();
+  const QChar format = axis->numberFormat().isEmpty() ? QLatin1Char('g') : axis->numberFormat().at(0);
+  for (double magnitude = 1.0;; magnitude *= 10.0) {
+    for (const double factor : {1.0, 2.0, 5.0}) {
+      const double step = increment * factor * magnitude;
+      if (step >= range.size()) return step;  // one label at most
+      ticker.setTickStep(step);
+      QVector<double> ticks;
+      QVector<QString> labels;
+      ticker.generate(range, axis->parentPlot()->locale(), format, axis->numberPrecision(), ticks, nullptr,
+                      &labels);
+      int room = 0;  // what one label takes along the axis
+      for (const QString& label : labels) {
+        room = std::max(room, horizontal ? metrics.horizontalAdvance(label) : metrics.height());
+      }
+      if (step * pixels_per_unit >= room + gap) return step;
+    }
+  }
+}
 
-// Puts the model axis's range, title and label step on the plot's axis.
+// Puts the model axis's range and title on the plot's axis, and a fixed
+// ticker when the model gives a label step. `length` is the axis's length in
+// pixels.
 void ApplyAxis(const Axis& axis, QCPAxis* target) {
   auto [low, high] = axis.VisibleRange();
   if (high < low) std::swap(low, high);
   if (high == low) high = low + 1.0;  // the plot cannot show a range of no width
   target->setRange(low, high);
   target->setLabel(QString::fromStdString(axis.Title()));
-
-  const double step = axis.Increment();
-  if (step > 0.0) {
-    auto fixed = target->ticker().dynamicCast<QCPAxisTickerFixed>();
-    if (!fixed) {
-      fixed = QSharedPointer<QCPAxisTickerFixed>::create();
-      // The increment is the smallest step: a wide range labels every n-th one,
-      // so the number of labels stays small whatever the range.
-      fixed->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+  if (axis.Increment() > 0.0) {
+    if (!target->ticker().dynamicCast<QCPAxisTickerFixed>()) {
+      auto fixed = QSharedPointer<QCPAxisTickerFixed>::create();
+      fixed->setScaleStrategy(QCPAxisTickerFixed::ssNone);  // LabelStep chooses the step
       target->setTicker(fixed);
     }
-    fixed->setTickStep(step);
-    // Every step is labelled while the labels fit; otherwise every n-th.
-    const int length =
-        target->orientation() == Qt::Horizontal ? target->axisRect()->width() : target->axisRect()->height();
-    fixed->setTickCount(std::max(length / kPixelsPerLabel, 2));
   } else if (target->ticker().dynamicCast<QCPAxisTickerFixed>()) {
     target->setTicker(QSharedPointer<QCPAxisTicker>::create());
   }
 }
 
+// The step of a fixed ticker, once the plot has been laid out.
+void ApplyLabelStep(const Axis& axis, QCPAxis* target) {
+  auto fixed = target->ticker().dynamicCast<QCPAxisTickerFixed>();
+  if (!fixed || axis.Increment() <= 0.0) return;
+  const int length =
+      target->orientation() == Qt::Horizontal ? target->axisRect()->width() : target->axisRect()->height();
+  fixed->setTickStep(LabelStep(target, *fixed, axis.Increment(), target->range(), length));
+}
+
+// The plot widget. It never draws into an empty area (the toolkit warns for
+// every layer of such a drawing), and it tells its view when it is shown, so
+// that a change made while it was hidden is drawn then.
+class PlotWidget : public QCustomPlot {
+ public:
+  using QCustomPlot::QCustomPlot;
+
+  std::function<void()> on_shown;
+
+  // Visible within its window (which may itself be hidden) and not empty.
+  bool Drawable() const { return isVisibleTo(window()) && width() > 0 && height() > 0; }
+  // The layout of the coming replot, now (the label steps depend on it), in
+  // the widget's present size, which a widget that was never shown has not
+  // yet been told of.
+  void LayOut() {
+    if (viewport() != rect()) setViewport(rect());
+    updateLayout();
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QCustomPlot::event(event);
+    if ((event->type() == QEvent::Show || event->type() == QEvent::ShowToParent) && on_shown) on_shown();
+    return handled;
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    if (event->size().isEmpty()) {
+      // Nothing to draw into: no replot now, one when there is room again.
+      QWidget::resizeEvent(event);
+      return;
+    }
+    QCustomPlot::resizeEvent(event);
+  }
+};
+
+PlotWidget& PlotOf(QCustomPlot* plot) { return *static_cast<PlotWidget*>(plot); }
+
 }  // namespace
 
-ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, new QCustomPlot(parent.Widget())) {
-  plot_ = static_cast<QCustomPlot*>(Widget());
+ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, new PlotWidget(parent.Widget())) {
+  plot_ = static_cast<PlotWidget*>(Widget());
   context_ = new QObject(plot_);
   // The model decides every range: none of the plot's own dragging and zooming.
   plot_->setInteractions(QCP::Interactions());
@@ -70,6 +141,9 @@ ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, new QCust
   QObject::connect(plot_, &QCustomPlot::mousePress, context_, [this](QMouseEvent* e) { MousePress(e); });
   QObject::connect(plot_, &QCustomPlot::mouseMove, context_, [this](QMouseEvent* e) { MouseMove(e); });
   QObject::connect(plot_, &QCustomPlot::mouseRelease, context_, [this](QMouseEvent* e) { MouseRelease(e); });
+  PlotOf(plot_).on_shown = [this] {
+    if (repaint_pending_) ScheduleRepaint();
+  };
 
   model_.on_point_added = [this](std::size_t index) {
     // Points come in ascending X, so the plot appends at its end.
@@ -84,6 +158,7 @@ ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, new QCust
 ChartView::~ChartView() {
   model_.on_changed = nullptr;
   model_.on_point_added = nullptr;
+  PlotOf(plot_).on_shown = nullptr;
   delete context_;  // no more calls into this object from the plot
 }
 
@@ -91,7 +166,9 @@ void ChartView::SetStyle(const ChartStyle& style) {
   style_ = style;
   plot_->setBackground(QBrush(gui::ToQColor(style.background)));
   plot_->axisRect()->setBackground(Qt::NoBrush);
+  // One pixel of solid colour: a smoothed thin line comes out paler.
   graph_->setPen(QPen(gui::ToQColor(style.series_color)));
+  graph_->setAntialiased(false);
   graph_->setLineStyle(QCPGraph::lsLine);
   graph_->setScatterStyle(QCPScatterStyle::ssNone);
   const QFont title_font = AxisTitleFont(style);
@@ -109,11 +186,27 @@ void ChartView::SetStyle(const ChartStyle& style) {
   ScheduleRepaint();
 }
 
-void ChartView::Repaint() { plot_->replot(QCustomPlot::rpImmediateRefresh); }
+bool ChartView::Drawable() const { return PlotOf(plot_).Drawable(); }
+
+void ChartView::Repaint() {
+  repaint_pending_ = true;
+  if (!Drawable()) return;  // drawn when it is shown again
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
 
 void ChartView::ScheduleRepaint() {
   repaint_pending_ = true;
-  plot_->replot(QCustomPlot::rpQueuedReplot);  // several requests, one replot
+  if (repaint_queued_ || !Drawable()) return;
+  // Several changes, one repaint, on the next pass of the event loop.
+  repaint_queued_ = true;
+  QMetaObject::invokeMethod(
+      context_,
+      [this] {
+        repaint_queued_ = false;
+        if (!repaint_pending_ || !Drawable()) return;
+        plot_->replot(QCustomPlot::rpRefreshHint);
+      },
+      Qt::QueuedConnection);
 }
 
 void ChartView::Sync() {
@@ -136,16 +229,16 @@ void ChartView::Sync() {
   title_->setText(QString::fromStdString(model_.Title()));
   ApplyAxis(model_.BottomAxis(), plot_->xAxis);
   ApplyAxis(model_.LeftAxis(), plot_->yAxis);
+  // The label steps need the axes' lengths, which follow from the layout with
+  // the new ranges (the width of the left axis's labels moves the bottom axis).
+  PlotOf(plot_).LayOut();
+  ApplyLabelStep(model_.BottomAxis(), plot_->xAxis);
+  ApplyLabelStep(model_.LeftAxis(), plot_->yAxis);
 
   // The plot draws the points whose X lies in the bottom axis's range (sorted
   // data: it finds the ends by bisection and never looks at the rest).
-  const auto [low, high] = model_.BottomAxis().VisibleRange();
-  points_drawn_ = 0;
-  if (count > 0) {
-    const double first = std::max(std::ceil(std::min(low, high)), 0.0);
-    const double last = std::min(std::floor(std::max(low, high)), static_cast<double>(count - 1));
-    if (first <= last) points_drawn_ = static_cast<std::size_t>(last - first) + 1;
-  }
+  const auto [first, last] = model_.PointsInView();
+  points_drawn_ = first <= last ? static_cast<std::size_t>(last - first) + 1 : 0;
 }
 
 void ChartView::MousePress(QMouseEvent* event) {

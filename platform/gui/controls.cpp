@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -249,13 +250,28 @@ Label::Label(Container& parent) : Control(&parent, new QLabel(parent.Widget())) 
 void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
   if (auto* label = qobject_cast<QLabel*>(Widget())) label->setText(ToQString(caption));
+  ApplyWordWrap();
   FitText();
 }
 
 void Label::SetWordWrap(bool wrap) {
   word_wrap_ = wrap;
-  if (auto* label = qobject_cast<QLabel*>(Widget())) label->setWordWrap(wrap);
+  ApplyWordWrap();
   FitText();
+}
+
+void Label::ApplyWordWrap() {
+  auto* label = qobject_cast<QLabel*>(Widget());
+  if (label == nullptr) return;
+  bool wrap = word_wrap_;
+  if (wrap && !label->text().contains(QLatin1Char('\n'))) {
+    // The faces that stand in for the form's are a fraction of a pixel wider
+    // here and there: a one-line text that misses the width by less than a
+    // pixel stays on its line instead of being broken.
+    const qreal overflow = QFontMetricsF(label->font()).horizontalAdvance(label->text()) - Width();
+    if (overflow > 0.0 && overflow < 1.0) wrap = false;
+  }
+  label->setWordWrap(wrap);
 }
 
 void Label::SetAutoSize(bool auto_size) {
@@ -268,6 +284,7 @@ void Label::SetColor(Color background) { PaintBackground(Widget(), background); 
 void Label::SetFont(const Font& font) {
   font_ = font;
   ApplyFont();
+  ApplyWordWrap();
   FitText();
 }
 
@@ -350,7 +367,29 @@ void CheckBox::SetChecked(bool checked) {
 
 // --- Button --------------------------------------------------------------------------
 
-Button::Button(Container& parent) : Control(&parent, new QPushButton(parent.Widget())) {
+namespace {
+
+// A push button that Enter presses while it has the focus, as Enter presses
+// the focused button on the class library's forms. With the focus elsewhere,
+// Enter goes on to the form, which presses its default button.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+}  // namespace
+
+Button::Button(Container& parent) : Control(&parent, new PushButton(parent.Widget())) {
   auto* button = static_cast<QPushButton*>(Widget());
   button->setAutoDefault(false);
   QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
@@ -547,7 +586,8 @@ int StatusBar::PanelCount() const { return static_cast<int>(texts_.size()); }
 // --- Form ----------------------------------------------------------------------------
 
 // The window: reports the user's resizing and closing to its form, and lets
-// Enter press the form's default button.
+// Enter press the form's default button when no push button has the focus
+// (a focused push button takes Enter itself).
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(Form* form) : form_(form) {}

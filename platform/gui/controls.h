@@ -133,7 +133,10 @@ class Label : public Control {
   void SetCaption(const std::string& caption);
   // A label that does not wrap and sizes itself (the default) takes the size
   // of its text whenever its caption or font changes; a wrapping label keeps
-  // the size it was given.
+  // the size it was given. So a form turns word wrap on before it sets the
+  // caption of a wrapping label. A one-line text that is wider than a wrapping
+  // label by less than a pixel is not broken (the stand-in faces are a
+  // fraction wider than the form's).
   void SetWordWrap(bool wrap);
   bool WordWrap() const { return word_wrap_; }
   void SetAutoSize(bool auto_size);
@@ -145,7 +148,9 @@ class Label : public Control {
 
  private:
   void ApplyFont();
+  void ApplyWordWrap();
   void FitText();
+  void Resized() override { ApplyWordWrap(); }
 
   std::string caption_;
   Font font_;

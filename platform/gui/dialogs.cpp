@@ -1,15 +1,22 @@
 #include "platform/gui/dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
 #include <QWidget>
 
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
+#include "platform/text/format.h"
 
 namespace tarvo::gui {
 
@@ -46,6 +53,56 @@ QString ToQtFilter(const std::string& filter) {
 
 }  // namespace
 
+// Where a message's lines may be as wide as they are: three quarters of the
+// screen, and within what the toolkit's box allows before it breaks lines
+// anywhere, even inside words (the whole screen up to 1024 pixels, else the
+// screen less 480 up to 1000), less the box's margins.
+int MessageLineLimit(int screen_width) {
+  const int box_limit = screen_width <= 1024 ? screen_width : std::min(screen_width - 480, 1000);
+  return std::max(std::min(screen_width * 3 / 4, box_limit - 60), 0);
+}
+
+namespace {
+
+// The toolkit's box breaks any text wider than 500 pixels (half the screen on
+// small ones), mid-phrase. Make its text at least as wide as its longest
+// line, within MessageLineLimit, so that lines stay whole where there is room.
+void KeepLinesWhole(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  if (label == nullptr || screen == nullptr) return;
+  label->ensurePolished();
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (QString line : label->text().split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  // A little slack: a line exactly as wide as the label may still be broken.
+  const int slack = metrics.horizontalAdvance(QLatin1Char(' '));
+  label->setMinimumWidth(std::min(widest + slack, MessageLineLimit(screen->availableGeometry().width())));
+}
+
+// The toolkit's save dialog resolves what the user typed before handing it
+// back, so a name typed with leading blanks became a name in the current
+// folder. The save steps trim the chosen name: trim what was typed, before
+// the dialog resolves it.
+class SaveFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      const std::string typed = edit->text().toStdString();
+      const std::string trimmed = text::Trim(typed);
+      if (trimmed != typed) edit->setText(QString::fromStdString(trimmed));
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
 void ShowMessage(const std::string& text) {
   if (DialogHook* hook = current_hook) {
     hook->messages.push_back(text);
@@ -62,6 +119,7 @@ void ShowMessage(const std::string& text) {
       app->Title().empty() ? QApplication::applicationName().toStdString() : app->Title());
   QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(text), QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  KeepLinesWhole(box);
   // A loop of its own: timers and repaints go on while the box is open.
   box.exec();
 }
@@ -80,13 +138,17 @@ bool SaveDialog::Execute() {
     std::fprintf(stderr, "No display: the save dialog for %s is cancelled.\n", file_name_.c_str());
     return false;
   }
+  SaveFileDialog dialog(DialogParent(), QString(), QString::fromStdString(file_name_), ToQtFilter(filter_));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
   // As the class library's dialog does by default, an existing file is not
-  // questioned: choosing it replaces it.
-  const QString chosen =
-      QFileDialog::getSaveFileName(DialogParent(), QString(), QString::fromStdString(file_name_),
-                                   ToQtFilter(filter_), nullptr, QFileDialog::DontConfirmOverwrite);
-  if (chosen.isEmpty()) return false;
-  file_name_ = chosen.toStdString();
+  // questioned: choosing it replaces it. The toolkit's own dialog, also where
+  // the desktop offers one of its own, so that what the user types is trimmed.
+  dialog.setOptions(QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return false;
+  file_name_ = chosen.front().toStdString();
   return true;
 }
 

@@ -1,16 +1,37 @@
 #include "tests/ui/window_fixture.h"
 
 #include <cmath>
+#include <memory>
 
 namespace tarvo::testing {
+
+namespace {
+
+std::unique_ptr<gui::Application>& ApplicationSlot() {
+  static std::unique_ptr<gui::Application> application;
+  return application;
+}
+
+// The application goes before the program ends: the toolkit's own statics
+// (the input devices that key events create, for one) must still be there
+// when it does.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { ApplicationSlot().reset(); }
+};
+::testing::Environment* const kApplicationEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
 
 gui::Application& TestApplication() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static gui::Application application(argc, argv);
-  application.SetTitle("TARVO CPU Speed");
-  return application;
+  auto& application = ApplicationSlot();
+  if (!application) application = std::make_unique<gui::Application>(argc, argv);
+  application->SetTitle("TARVO CPU Speed");
+  return *application;
 }
 
 void WindowTest::SetUp() {

@@ -154,6 +154,50 @@ TEST(AxisTest, AutomaticRangesFollowThePagesPoints) {
   }
 }
 
+TEST(AxisTest, AnAutomaticLeftAxisFitsThePointsTheBottomAxisShows) {
+  struct Case {
+    Range bottom;  // manual; the points are 0..99 at 500 + i % 7, then 100..119 at 900 + i % 3
+    Range left;
+  };
+  const Case cases[] = {
+      {{0, 60}, {500, 506}},   {{100, 160}, {900, 902}},
+      {{90, 110}, {500, 902}}, {{99.5, 100.5}, {899, 901}},  // one point: opened by 1 each way
+      {{120, 180}, {0, 1}},                                  // nothing in view
+      {{-30, -1}, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bottom " << c.bottom.first << " to " << c.bottom.second);
+    Chart chart;
+    chart.SetMaxPointsPerPage(60);
+    AddPoints(chart, 100);
+    for (int i = 0; i < 20; ++i) chart.Series().Add(900 + i % 3);
+    chart.BottomAxis().SetMinMax(c.bottom.first, c.bottom.second);
+    ASSERT_TRUE(chart.LeftAxis().Automatic());
+    EXPECT_EQ(chart.LeftAxis().VisibleRange(), c.left);
+  }
+}
+
+TEST(ChartTest, PointsInViewAreThoseWithinTheBottomRange) {
+  struct Case {
+    std::size_t count;
+    Range bottom;
+    std::pair<std::ptrdiff_t, std::ptrdiff_t> points;
+  };
+  const Case cases[] = {
+      {0, {0, 60}, {0, -1}},         {10, {0, 60}, {0, 9}},      {100, {60, 120}, {60, 99}},
+      {100, {10.5, 20.5}, {11, 20}}, {100, {120, 180}, {0, -1}}, {100, {-10, 5}, {0, 5}},
+      {100, {30, 10}, {10, 30}},  // ends the wrong way round
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " points, bottom " << c.bottom.first << " to " << c.bottom.second);
+    Chart chart;
+    AddPoints(chart, c.count);
+    chart.BottomAxis().SetMinMax(c.bottom.first, c.bottom.second);
+    EXPECT_EQ(chart.PointsInView(), c.points);
+  }
+}
+
 TEST(ChartTest, PageOneHoldsTheFirstPoints) {
   struct Case {
     std::size_t count;

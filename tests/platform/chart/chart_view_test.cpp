@@ -2,6 +2,9 @@
 // only the visible points are drawn, and the mouse works through the model.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <qcustomplot.h>
 #include <QApplication>
 #include <QMouseEvent>
@@ -58,11 +61,11 @@ TEST_F(ChartViewTest, AxesShowTheModelsRangesTitlesAndStep) {
   view->LeftAxis().SetTitle("MHz");
   view->LeftAxis().SetMinMax(0, 660);
   view->BottomAxis().SetTitle("Sample number x 1 second(s)");
-  view->BottomAxis().SetMinMax(60, 120);
+  view->BottomAxis().SetMinMax(0, 60);
   view->BottomAxis().SetIncrement(5);
   view->Repaint();
 
-  EXPECT_EQ(plot->xAxis->range(), QCPRange(60, 120));
+  EXPECT_EQ(plot->xAxis->range(), QCPRange(0, 60));
   EXPECT_EQ(plot->yAxis->range(), QCPRange(0, 660));
   EXPECT_EQ(plot->xAxis->label(), QString("Sample number x 1 second(s)"));
   EXPECT_EQ(plot->yAxis->label(), QString("MHz"));
@@ -121,6 +124,34 @@ TEST_F(ChartViewTest, ManyChangesMakeOneRepaint) {
   QCoreApplication::processEvents();
   EXPECT_EQ(replots, before + 1);
   EXPECT_EQ(plot->yAxis->range(), QCPRange(0, 770));
+}
+
+TEST_F(ChartViewTest, AChartWithoutRoomDrawsNothingUntilItHasRoomAgain) {
+  form->Show();
+  view->Repaint();
+  QCoreApplication::processEvents();
+  std::vector<std::string> messages;
+  static std::vector<std::string>* seen = nullptr;
+  seen = &messages;
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { seen->push_back(text.toStdString()); });
+  const int before = replots;
+  form->SetHeight(gui::Form::kFrameHeight);  // the user shrinks the window to its title bar
+  ASSERT_EQ(view->Height(), 0);
+  view->Series().Add(600);
+  view->LeftAxis().SetMinMax(0, 660);
+  view->Repaint();
+  QApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(replots, before);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+
+  form->SetHeight(327);
+  ASSERT_TRUE(gui::testing::ProcessEventsUntil([&] { return replots > before; }));
+  EXPECT_EQ(plot->yAxis->range(), QCPRange(0, 660));
+  EXPECT_EQ(Graph()->dataCount(), 1);
+  form->Close();
 }
 
 TEST_F(ChartViewTest, DrawsOnlyThePointsInView) {

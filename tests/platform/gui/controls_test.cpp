@@ -137,6 +137,12 @@ TEST_F(ControlsTest, EnterPressesTheEnabledDefaultButton) {
   start.SetEnabled(true);
   press_enter();
   EXPECT_EQ(pressed, std::vector<std::string>{"start"});
+
+  // A push button with the focus takes Enter itself, once.
+  other.Widget()->setFocus(Qt::TabFocusReason);
+  QKeyEvent on_button(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+  QApplication::sendEvent(other.Widget(), &on_button);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"start", "other"}));
   form->Close();
 }
 

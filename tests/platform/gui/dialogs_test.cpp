@@ -1,12 +1,21 @@
-// Exception reporting, the message box (hooked and real) and the save dialog.
+// Exception reporting, the message box (hooked and real) and the save dialog
+// (hooked and real).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include "platform/gui/controls.h"
@@ -145,6 +154,107 @@ TEST(MessageBoxTest, IsModalAndTimersKeepFiringBehindIt) {
   EXPECT_EQ(text.toStdString(),
             "Interrupt intensive background tasks can sometimes affect calculated CPU speed.");
   EXPECT_GE(ticks, ticks_when_opened + 3);
+}
+
+// Where the toolkit's box allows, the lines of a message may be as wide as
+// three quarters of the screen: on a 1024-pixel screen 768.
+TEST(MessageBoxTest, LineLimitFollowsTheScreen) {
+  struct Case {
+    int screen;
+    int limit;
+  };
+  const Case cases[] = {{640, 480},  {800, 600},  {1024, 768}, {1100, 560},
+                        {1280, 740}, {1920, 940}, {3840, 940}};
+  for (const Case& c : cases) EXPECT_EQ(MessageLineLimit(c.screen), c.limit) << c.screen;
+}
+
+// Runs `inspect` on the real message box once it is open, then closes it.
+void WhileTheBoxIsOpen(const std::string& text, const std::function<void(QMessageBox&)>& inspect) {
+  testing::TestApplication();
+  bool seen = false;
+  QTimer closer;
+  closer.setInterval(1);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    QCoreApplication::processEvents();  // its layout settles
+    inspect(*box);
+    seen = true;
+    box->accept();
+  });
+  closer.start();
+  ShowMessage(text);
+  closer.stop();
+  EXPECT_TRUE(seen);
+}
+
+TEST(MessageBoxTest, TheOneShotResultStaysOnOneLine) {
+  const std::string text =
+      "Measured time = 10.0000123456789s, Ticks = 20960101480, Clockspeed = 2,096,010,148 Hz";
+  WhileTheBoxIsOpen(text, [&](QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    // The screen here is 800 pixels wide; the line needs less than 600.
+    ASSERT_LT(metrics.horizontalAdvance(QString::fromStdString(text)),
+              MessageLineLimit(box.screen()->availableGeometry().width()));
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(QString::fromStdString(text)));
+    EXPECT_LT(label->height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(box.frameGeometry().width(), box.screen()->availableGeometry().width());
+  });
+}
+
+TEST(MessageBoxTest, ALineWiderThanTheLimitBreaksBetweenWords) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Clockspeed = 2,096,010,148 Hz; ";
+  WhileTheBoxIsOpen(text, [&](QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    const int limit = MessageLineLimit(box.screen()->availableGeometry().width());
+    EXPECT_LE(label->width(), limit + 1);
+    EXPECT_GT(label->height(), 3 * QFontMetrics(label->font()).lineSpacing());
+    EXPECT_LE(box.frameGeometry().width(), box.screen()->availableGeometry().width());
+  });
+}
+
+// What the user types in the toolkit's save dialog is trimmed before the
+// dialog resolves it: a name with blanks before an absolute path is that path,
+// not a name in the dialog's folder.
+TEST(SaveDialogTest, WhatTheUserTypesIsTrimmed) {
+  testing::TestApplication();
+  const QString folder = QDir::tempPath();
+  struct Case {
+    QString typed;
+    QString chosen;
+  };
+  const Case cases[] = {
+      {QStringLiteral("  ") + folder + QStringLiteral("/graph.txt"), folder + QStringLiteral("/graph.txt")},
+      {QStringLiteral("\t") + folder + QStringLiteral("/log.txt  "), folder + QStringLiteral("/log.txt")},
+      {QStringLiteral(" plain.txt"), QDir::currentPath() + QStringLiteral("/plain.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    QTimer typist;
+    typist.setInterval(1);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(c.typed);
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(edit, &enter);  // as the user confirms it
+      if (dialog->isVisible()) dialog->reject();
+    });
+    typist.start();
+    SaveDialog dialog;
+    dialog.SetFilter("*.txt");
+    dialog.SetFileName((QDir::currentPath() + QStringLiteral("/DezAdovuZeduv_OUT.txt")).toStdString());
+    const bool chosen = dialog.Execute();
+    typist.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog.FileName(), c.chosen.toStdString());
+  }
 }
 
 TEST(HeadlessTest, MessagesGoToStandardError) {
