@@ -8,6 +8,7 @@
 
 #include "app/command_options.h"
 #include "platform/gui/application.h"
+#include "platform/gui/display.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
@@ -26,21 +27,18 @@ int main(int argc, char** argv) {
   }
 
   const bool has_arguments = argc > 1;
-  bool headless = false;
-  if (!tarvo::gui::Application::DisplayAvailable()) {
-    if (!has_arguments) {
-      std::fputs(
-          "TARVO CPU Speed needs a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set): "
-          "start it from a desktop session, or under a virtual display with xvfb-run -a ./run.sh\n",
-          stderr);
-      return 2;
-    }
-    // The command-line mode works unattended: run the same start-up on an
-    // invisible window, with messages on standard error.
-    headless = true;
+  // Decided before the toolkit starts, which cannot do without a display.
+  const tarvo::gui::DisplayState display = tarvo::gui::FindDisplay();
+  if (!display.visible && !has_arguments) {
+    std::fprintf(stderr,
+                 "TARVO CPU Speed needs a display, and none was found (%s): start it from a desktop session, "
+                 "or under a virtual display with xvfb-run -a ./run.sh\n",
+                 display.reason.c_str());
+    return 2;
   }
-
-  tarvo::gui::Application application(argc, argv, headless);
+  // Without a display the command-line mode works unattended: the same
+  // start-up on an invisible window, with messages on standard error.
+  tarvo::gui::Application application(argc, argv, display);
   // After the toolkit, which sets the process locale itself.
   tarvo::text::InitFromProcessLocale();
   application.SetTitle("TARVO CPU Speed");

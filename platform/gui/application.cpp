@@ -1,10 +1,15 @@
 #include "platform/gui/application.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 
 #include "platform/gui/controls.h"
@@ -35,16 +40,50 @@ class GuardedApplication : public QApplication {
   }
 };
 
+// The toolkit wants a private folder for run-time files and complains on
+// standard error when XDG_RUNTIME_DIR does not name one; it then takes
+// <temp>/runtime-<user>. Name that same folder before it starts (making it,
+// private, when it is missing), so that a normal run prints nothing of the
+// toolkit's. A folder there that is not ours and private is left for the
+// toolkit to report.
+void ProvideRuntimeFolder() {
+  if (EnvironmentSet("XDG_RUNTIME_DIR")) return;
+  const passwd* user = getpwuid(geteuid());
+  const std::string folder =
+      QDir::tempPath().toStdString() + "/runtime-" + (user != nullptr ? user->pw_name : "");
+  mkdir(folder.c_str(), 0700);  // an existing one is checked below
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
+      (status.st_mode & 0777) != 0700) {
+    return;
+  }
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
+// Names the platform that FindDisplay chose; true when there is none to see.
+bool ChoosePlatform(const DisplayState& display) {
+  if (display.visible && !display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
+  return !display.visible;
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv, bool headless) : headless_(headless) {
+  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  program_name_ = args_.empty() ? std::string("CPUSpeed") : args_.front();
+  toolkit_argv_[0] = program_name_.data();
+  ProvideRuntimeFolder();
   if (headless_) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  app_ = std::make_unique<GuardedApplication>(argc, argv);
+  app_ = std::make_unique<GuardedApplication>(toolkit_argc_, toolkit_argv_);
   // The main form's closing ends the program, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
-  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
   instance = this;
   previous_handler_ = os::SetMessageHandler([](const std::string& text) { ShowMessage(text); });
+}
+
+Application::Application(int& argc, char** argv, const DisplayState& display)
+    : Application(argc, argv, ChoosePlatform(display)) {
+  headless_reason_ = display.reason;
 }
 
 Application::~Application() {
@@ -54,9 +93,7 @@ Application::~Application() {
 
 Application* Application::Instance() { return instance; }
 
-bool Application::DisplayAvailable() {
-  return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
-}
+bool Application::DisplayAvailable() { return FindDisplay().visible; }
 
 void Application::SetDesktopFileName(const std::string& id) {
   QGuiApplication::setDesktopFileName(QString::fromStdString(id));
@@ -87,7 +124,8 @@ int Application::Run() {
   if (headless_) {
     ProcessMessages();
     if (terminated_) return 0;
-    std::fputs("No display: the window would stay open; ending.\n", stderr);
+    const std::string why = headless_reason_.empty() ? std::string() : " (" + headless_reason_ + ")";
+    std::fprintf(stderr, "No display%s: the window would stay open; ending.\n", why.c_str());
     return kNoDisplayStatus;
   }
   if (main_form_ != nullptr) main_form_->Show();

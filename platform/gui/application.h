@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/display.h"
 #include "platform/os/show_message.h"
 
 class QApplication;
@@ -19,15 +20,20 @@ class Application {
   // Creates the toolkit application. `headless` runs it on an invisible
   // (offscreen) display: message boxes go to standard error. While it lives,
   // os::ShowMessage shows the same message box as ShowMessage. One at a time.
+  // The arguments are the program's own: the toolkit is given the program's
+  // name only, so that none of its options (-platform, -display, -reverse...)
+  // is taken from the command line.
   Application(int& argc, char** argv, bool headless = false);
+  // The same on the display that FindDisplay found: headless when no person
+  // can see a window, on the platform it names otherwise.
+  Application(int& argc, char** argv, const DisplayState& display);
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   static Application* Instance();
 
-  // True when no display server can be reached (no DISPLAY / WAYLAND_DISPLAY
-  // and no QT_QPA_PLATFORM chosen). Call before constructing.
+  // Whether a person can see a window (FindDisplay). Call before constructing.
   static bool DisplayAvailable();
 
   void SetTitle(const std::string& title) { title_ = title; }
@@ -64,6 +70,10 @@ class Application {
   bool Terminated() const { return terminated_; }
 
  private:
+  // What the toolkit is given: the program's name and nothing else.
+  std::string program_name_;
+  int toolkit_argc_ = 1;
+  char* toolkit_argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> app_;
   QEventLoop* loop_ = nullptr;
   os::MessageHandler previous_handler_;
@@ -71,6 +81,7 @@ class Application {
   std::string title_;
   Form* main_form_ = nullptr;
   bool headless_ = false;
+  std::string headless_reason_;
   bool terminated_ = false;
 };
 
