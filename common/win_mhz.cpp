@@ -5,7 +5,7 @@
 
 namespace tarvo {
 
-void SetWinMHz(std::int32_t mhz) {
+bool SetWinMHz(std::int32_t mhz) {
   try {
     os::Registry registry;
     registry.SetRootKey(os::RootKey::LocalMachine);
@@ -13,8 +13,10 @@ void SetWinMHz(std::int32_t mhz) {
     registry.OpenKey("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", true);
     registry.WriteInteger("~Mhz", mhz);
     registry.CloseKey();
+    return true;
   } catch (...) {
     os::ShowMessage("SetWinMHz: Failed to set ~MHz!");
+    return false;
   }
 }
 

@@ -1,7 +1,9 @@
 #include "sysinfo/log_file.h"
 
+#include <exception>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/text/format.h"
 #include "platform/text/text_file.h"
@@ -11,6 +13,17 @@ namespace tarvo {
 
 namespace {
 
+// What an exception says, for a failure report.
+std::string MessageOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(std::move(error));
+  } catch (const std::exception& e) {  // the program's own exceptions too
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
 // A text file whose failures are remembered instead of raised: after the
 // first one, the remaining writes do nothing.
 class QuietFile {
@@ -19,7 +32,7 @@ class QuietFile {
     try {
       file_.Open(path);
     } catch (...) {
-      ok_ = false;
+      Failed();
     }
   }
 
@@ -28,7 +41,7 @@ class QuietFile {
     try {
       file_.WriteLine(line);
     } catch (...) {
-      ok_ = false;
+      Failed();
     }
   }
 
@@ -38,14 +51,23 @@ class QuietFile {
     try {
       file_.Close();
     } catch (...) {
-      ok_ = false;
+      Failed();
     }
     return ok_;
   }
 
+  // The first failure's message, naming the file and the reason.
+  const std::string& Failure() const { return failure_; }
+
  private:
+  void Failed() {
+    ok_ = false;
+    failure_ = MessageOf(std::current_exception());
+  }
+
   text::TextFileWriter file_;
   bool ok_ = true;
+  std::string failure_;
 };
 
 }  // namespace
@@ -58,7 +80,7 @@ std::string LogFileName(const std::string& file_name, os::HardwareSource& clock,
 }
 
 bool CreateLogFile(const std::string& header_text, const std::string& file_name, os::HardwareSource& clock,
-                   const std::string& app_title) {
+                   const std::string& app_title, std::string* failure) {
   try {
     QuietFile file(LogFileName(file_name, clock, app_title));
     if (!header_text.empty()) {
@@ -86,9 +108,12 @@ bool CreateLogFile(const std::string& header_text, const std::string& file_name,
     } catch (...) {
       // The description stops here; what was written stays.
     }
-    return file.Close();
+    const bool written = file.Close();
+    if (!written && failure != nullptr) *failure = file.Failure();
+    return written;
   } catch (...) {
     // Out of memory or a clock that fails: nothing more can be done.
+    if (failure != nullptr) *failure = MessageOf(std::current_exception());
     return false;
   }
 }

@@ -26,10 +26,13 @@ std::string LogFileName(const std::string& file_name, os::HardwareSource& clock,
 // description is produced are swallowed (the lines before stay).
 //
 // Never raises and shows no message. Returns false when the file could not be
-// created or not every line could be written, true otherwise. (Where the
-// caller has nobody to see a silent failure, the result lets it report one.)
+// created or not every line could be written, true otherwise; `failure`, when
+// given, then receives what went wrong first, with the file's name and the
+// system's reason (e.g. Cannot create file "x.txt": No such file or
+// directory). (Where the caller has nobody to see a silent failure, this lets
+// it report one.)
 bool CreateLogFile(const std::string& header_text, const std::string& file_name,
                    os::HardwareSource& clock = os::RealSource(),
-                   const std::string& app_title = "TARVO CPU Speed");
+                   const std::string& app_title = "TARVO CPU Speed", std::string* failure = nullptr);
 
 }  // namespace tarvo

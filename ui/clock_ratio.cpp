@@ -53,7 +53,7 @@ std::int32_t TfrmCPUSpeed::ChangeClockRatio(const std::string& ratio_text) {
   ExecuteAndWait(std::string(kRatioTool) + " " + ratio_text, kShowMinimized);
   FSpeedWatch->SetCalibrationTime(100);
   const std::int32_t mhz = HzToWholeMHz(FSpeedWatch->GetTscFrequency(true));
-  SetWinMHz(mhz);
+  mhz_written_ = SetWinMHz(mhz);
   FLastTsc = 0;
   tmrSpeedUpdate.SetEnabled(true);
   return mhz;
@@ -77,7 +77,10 @@ void TfrmCPUSpeed::ProcessCommandLine() {
       ++i;
       const std::string value = arg(i);
       text::StrToFloat(value);
-      ratio_text = value;
+      // The text that was checked is the one the tool gets: the conversion
+      // ignores blanks and control characters around the number, which the
+      // tool's command line would otherwise split at or pass on.
+      ratio_text = text::Trim(value);
       cr_seen = true;
     } else if (keyword == "l") {
       ++i;
@@ -95,15 +98,19 @@ void TfrmCPUSpeed::ProcessCommandLine() {
   FSpeedWatch->SetCalibrationTime(100);
   const std::int32_t start_mhz = HzToWholeMHz(FSpeedWatch->GetTscFrequency(true));
   const std::int32_t end_mhz = ChangeClockRatio(ratio_text);
+  // Unattended, the registry's message went to standard error; the status
+  // tells a script that the value was not written.
+  if (!mhz_written_ && services_.headless()) exit_status_ = 1;
   if (l_seen) {
     const std::string header =
         "Clock ratio has been changed.\r\n" +
         text::Format("Start MHz = %d, end MHz = %d", {std::int64_t{start_mhz}, std::int64_t{end_mhz}});
-    if (!CreateLogFile(header, log_name, source_, services_.application_title)) {
-      // Nobody may be watching: say so where a script sees it, and end with a
-      // failure status instead of ending as if the run had worked.
-      const std::string shown = log_name.empty() ? std::string("(default name)") : log_name;
-      std::fprintf(stderr, "The system log file %s could not be written.\n", shown.c_str());
+    std::string failure;
+    if (!CreateLogFile(header, log_name, source_, services_.application_title, &failure)) {
+      // Nobody may be watching: say so where a script sees it, with the file
+      // that was tried and the system's reason, and end with a failure status
+      // instead of ending as if the run had worked.
+      std::fprintf(stderr, "The system log file was not written: %s\n", failure.c_str());
       exit_status_ = 1;
     }
   }

@@ -21,6 +21,12 @@ TfrmCPUSpeed::TfrmCPUSpeed(WindowServices services)
       if (auto* app = gui::Application::Instance()) app->Terminate();
     };
   }
+  if (!services_.headless) {
+    services_.headless = [] {
+      const auto* app = gui::Application::Instance();
+      return app != nullptr && app->Headless();
+    };
+  }
   DefineForm();
 }
 

@@ -27,9 +27,11 @@ struct WindowServices {
   // The command-line arguments after the program's name.
   std::vector<std::string> arguments;
   std::string application_title = "TARVO CPU Speed";
-  // Default to the running Application's ProcessMessages and Terminate.
+  // Default to the running Application's ProcessMessages, Terminate and
+  // Headless (no person can see the window).
   std::function<void()> process_messages;
   std::function<void()> terminate;
+  std::function<bool()> headless;
 };
 
 // Which panels are shown: bit 0 graph, bit 1 "Get CPU Speed", bit 2 VIA.
@@ -43,7 +45,8 @@ class TfrmCPUSpeed : public gui::Form {
   explicit TfrmCPUSpeed(WindowServices services = {});
   ~TfrmCPUSpeed() override;
 
-  // Non-zero when the command-line mode failed to do its whole job; the main
+  // Non-zero when the command-line mode failed to do its whole job (a system
+  // log file not written; unattended, a registry value not written); the main
   // block ends the program with it.
   int ExitStatus() const { return exit_status_; }
 
@@ -163,7 +166,8 @@ class TfrmCPUSpeed : public gui::Form {
  private:
   void DefineForm();
   void CeilingTest(double mhz);
-  // Left axis 0 to the ceiling, a page of 60 samples, the bottom label step.
+  // Left axis 0 to the ceiling (manual), a page of 60 samples, the bottom
+  // label step.
   void ApplyCeiling(double bottom_increment);
   // What "<" and ">" do: the first page on an automatic axis, else a scroll.
   void ScrollBottomAxis(double offset, bool check_limits);
@@ -177,6 +181,8 @@ class TfrmCPUSpeed : public gui::Form {
   WindowServices services_;
   os::HardwareSource& source_;
   int exit_status_ = 0;
+  // Whether the last ratio change wrote the registry value.
+  bool mhz_written_ = true;
 };
 
 }  // namespace tarvo

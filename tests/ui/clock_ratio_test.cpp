@@ -493,7 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "LOG_FILE_TARVO CPU Speed_45123,75.txt"},
         // Blanks around a number pass the conversion; the tool's command line
         // is split again, so they do not reach it.
-        ChangeCase{"BlanksAroundTheRatio", {"cr", " 5.5 "}, false, {"5.5"}, ""}),
+        ChangeCase{"BlanksAroundTheRatio", {"cr", " 5.5 "}, false, {"5.5"}, ""},
+        // The tool gets the text that was checked: what the conversion ignored
+        // around the number is not passed on.
+        ChangeCase{"ControlCharacterAfterTheRatio", {"cr", " 5.5\x01"}, false, {"5.5"}, ""},
+        ChangeCase{"BlankAndControlCharacterAfterTheRatio", {"cr", "5.5 \x01"}, false, {"5.5"}, ""},
+        ChangeCase{"TabBeforeTheRatio", {"cr", "\t6,5"}, true, {"6,5"}, ""}),
     [](const ::testing::TestParamInfo<ChangeCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -639,15 +644,62 @@ TEST_F(CommandLineFixture, CommandLineLogThatCannotBeWrittenEndsWithAFailureStat
   InstallTool();
   QueueCalibration(1200.0);
   QueueCalibration(1333.0);
+  ::testing::internal::CaptureStderr();
   TfrmCPUSpeed& w = Create({"cr", "5.5", "l", "missing-folder/result"}, 600.0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(ToolRuns(), 1);
   EXPECT_EQ(StoredMhz(), Dword(1333));
   EXPECT_EQ(terminate_calls, 1);
   EXPECT_NE(w.ExitStatus(), 0);
-  // The log file's own failure shows no message box.
+  // The log file's own failure shows no message box; standard error names the
+  // file tried and the system's reason.
   EXPECT_TRUE(dialogs->messages.empty());
+  EXPECT_EQ(err,
+            "The system log file was not written: Cannot create file \"missing-folder/result.txt\": "
+            "No such file or directory\n");
   EXPECT_EQ(FolderEntries(), std::set<std::string>{"ZedUvari.exe"});
   ExpectCompleteStartUp(w, "600,000,000");
+}
+
+TEST_F(CommandLineFixture, CommandLineLogWithTheDefaultNameNamesTheFileTried) {
+  InstallTool();
+  QueueCalibration(1200.0);
+  QueueCalibration(1333.0);
+  source.wall_clock.insert(source.wall_clock.end(), 3, 45123.75);
+  const std::string default_name = "LOG_FILE_TARVO CPU Speed_45123.75.txt";
+  fs::create_directory(folder_ / default_name);  // in the way of the file
+  ::testing::internal::CaptureStderr();
+  TfrmCPUSpeed& w = Create({"cr", "5.5", "l"}, 600.0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w.ExitStatus(), 1);
+  EXPECT_EQ(err, "The system log file was not written: Cannot create file \"" + default_name +
+                     "\": Is a directory\n");
+}
+
+// The registry value that cannot be written: with a display its message box
+// tells the person; unattended, the message goes to standard error and the
+// status tells the script.
+TEST_F(CommandLineFixture, CommandLineRegistryFailureFailsTheRunOnlyWhenUnattended) {
+  InstallTool();
+  const std::string blocker = store_.Folder() + "/plain-file";
+  WriteBytes(blocker, "not a folder");
+  ScopedEnv registry("TARVO_REGISTRY", blocker + "/registry");
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "with a display");
+    headless = unattended;
+    dialogs->messages.clear();
+    terminate_calls = 0;
+    busy_work.clear();
+    QueueCalibration(1200.0);
+    QueueCalibration(1333.0);
+    TfrmCPUSpeed& w = Create({"cr", "5.5"}, 600.0);
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"SetWinMHz: Failed to set ~MHz!"});
+    EXPECT_EQ(terminate_calls, 1);
+    EXPECT_EQ(w.ExitStatus(), unattended ? 1 : 0);
+    ExpectCompleteStartUp(w, "600,000,000");
+    form->Destroy();
+    form.reset();
+  }
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TfrmCPUSpeed& WindowTest::Create(std::vector<std::string> arguments, double esti
   services.arguments = std::move(arguments);
   services.process_messages = [this] { ++process_messages_calls; };
   services.terminate = [this] { ++terminate_calls; };
+  services.headless = [this] { return headless; };
   if (estimate_mhz > 0) QueueEstimate(estimate_mhz);
   form = std::make_unique<TfrmCPUSpeed>(std::move(services));
   TestApplication().CreateForm(*form);

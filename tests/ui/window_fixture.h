@@ -58,6 +58,8 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<gui::DialogHook> dialogs = std::make_unique<gui::DialogHook>();
   std::vector<std::int32_t> busy_work;
   int terminate_calls = 0;
+  // What the window is told: no person can see it (the unattended mode).
+  bool headless = false;
   int process_messages_calls = 0;
   std::unique_ptr<TfrmCPUSpeed> form;
 
