@@ -137,7 +137,7 @@ TEST_P(UnzoomTest, TheLineOfTheSamplesInViewIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(Clock, UnzoomTest,
                          ::testing::Values(AfterUnzoom{"FellBelowTheFirstPage", 500.0, 0.0},
                                            AfterUnzoom{"RoseAboveTheCeiling", 3000.0, 3300.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ChartInWindowTest, AHiddenChartDrawsNothingAndShowsTheLatestStateAgain) {
   TfrmCPUSpeed& w = CreateQuiet(1000.0);

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnterCase{"TrackBar", [](TfrmCPUSpeed& w) -> gui::Control& { return w.tbTime; }, true, nullptr, 0},
         EnterCase{"GraphCheckBox", [](TfrmCPUSpeed& w) -> gui::Control& { return w.cboxGraph; }, true,
                   nullptr, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EnterTest, DoesNothingWhileStartIsDisabledAndNoButtonHasTheFocus) {
   TfrmCPUSpeed& w = Create();
