@@ -217,7 +217,9 @@ TEST_P(BottomLabelsTest, KeepApart) {
   const QVector<double> ticks = axis->tickVector();
   const QVector<QString> labels = axis->tickVectorLabels();
   ASSERT_GE(ticks.size(), 1);  // a narrow chart may have room for one label only
-  if (ticks.size() >= 2) EXPECT_EQ(std::fmod(ticks[1] - ticks[0], c.increment), 0.0) << ticks[1] - ticks[0];
+  if (ticks.size() >= 2) {
+    EXPECT_EQ(std::fmod(ticks[1] - ticks[0], c.increment), 0.0) << ticks[1] - ticks[0];
+  }
   const QFontMetrics metrics(axis->tickLabelFont());
   const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
   for (qsizetype i = 0; i + 1 < ticks.size(); ++i) {
