@@ -7,7 +7,7 @@ TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # xvfb and xauth are here because the program tells a user without a display
 # to start it under xvfb-run.
 TARVO_RUN_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   qt6-base-dev libqcustomplot-dev
   fonts-liberation2
   xvfb xauth
@@ -17,7 +17,7 @@ TARVO_RUN_PACKAGES=(
 # presets and the package checks need (./test.sh installs both sets).
 TARVO_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  ninja-build clang
+  clang
   # The monitor's tests: promtool (in prometheus), the node exporter, curl, and
   # systemd-analyze and systemd-tmpfiles (in systemd). On a machine that runs
   # systemd, Debian starts the prometheus and node exporter services when it
@@ -41,12 +41,14 @@ tarvo_as_root() {
 tarvo_install_missing() {
   local wanted=("${TARVO_RUN_PACKAGES[@]}")
   if [ "${1:-all}" = all ]; then wanted+=("${TARVO_TEST_PACKAGES[@]}"); fi
+  # One query for all: the installed ones are listed as installed.
+  local installed
+  installed="$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${wanted[@]}" 2>/dev/null |
+    awk '$1 == "installed" { print $2 }' || true)"
   local missing=()
   local pkg
   for pkg in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
+    grep -qxF "$pkg" <<<"$installed" || missing+=("$pkg")
   done
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing missing packages: ${missing[*]}"
@@ -100,7 +102,15 @@ tarvo_build() {
   local log="$TARVO_ROOT/build-$preset.log"
   : >"$log"
   if tarvo_needs_configure "$preset" "${defines[@]}"; then
-    if ! (cd "$TARVO_ROOT" && cmake --preset "$preset" "${defines[@]}") 2>&1 | tee -a "$log"; then
+    # A new folder of the Linux presets is built by Ninja where it is installed:
+    # it finds nothing to do in a fraction of a second, where make takes
+    # seconds. A folder that exists keeps the generator it was made with.
+    local generator=()
+    if [ ! -f "$(tarvo_build_dir "$preset")/CMakeCache.txt" ] && command -v ninja >/dev/null &&
+      { [ "$preset" = default ] || [ "$preset" = sanitize ]; }; then
+      generator=(-G Ninja)
+    fi
+    if ! (cd "$TARVO_ROOT" && cmake --preset "$preset" "${generator[@]}" "${defines[@]}") 2>&1 | tee -a "$log"; then
       echo "Configuring ($preset) failed; the output above is also in $log" >&2
       return 1
     fi
