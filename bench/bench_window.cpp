@@ -1,12 +1,19 @@
 // One timed sampler tick plus one repaint of the chart, with 100 points held
 // and with 1,000,000 points held. The chart draws only the points in view, so
 // the two should cost about the same; the last line prints their ratio.
+//
+// Then what the core clock beside the read-out costs the window's thread per
+// tick: without it (a feed that does nothing), with the program's feed (the
+// probing on a thread of its own), and, for comparison, with the probing done
+// inline on the window's thread.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "ui/cpu_speed_form.h"
@@ -15,9 +22,20 @@ namespace {
 
 tarvo::gui::Application* g_application = nullptr;
 
-std::unique_ptr<tarvo::TfrmCPUSpeed> MakeWindow(std::int64_t points_held) {
+// A core clock that never has a figure and never probes.
+class InertFeed final : public tarvo::coreclock::CoreClockFeed {
+ public:
+  void Request() override {}
+  std::optional<tarvo::coreclock::CoreClockResult> Newest() const override { return std::nullopt; }
+  std::vector<tarvo::coreclock::CoreClockResult> Latest() const override { return {}; }
+  bool HardwareCounterAvailable() const override { return false; }
+};
+
+std::unique_ptr<tarvo::TfrmCPUSpeed> MakeWindow(
+    std::int64_t points_held, std::shared_ptr<tarvo::coreclock::CoreClockFeed> core_clock = {}) {
   tarvo::WindowServices services;
   services.busy = [](std::int32_t) {};  // the start-up estimate is not what is measured here
+  services.core_clock = core_clock ? std::move(core_clock) : std::make_shared<InertFeed>();
   auto form = std::make_unique<tarvo::TfrmCPUSpeed>(std::move(services));
   g_application->CreateForm(*form);
   form->Show();
@@ -42,6 +60,22 @@ void BM_TickAndRepaint(benchmark::State& state) {
   form->Destroy();
 }
 BENCHMARK(BM_TickAndRepaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// 0: no core clock; 1: the program's feed, probing on its own thread within
+// its budget; 2: probing inline on the window's thread, one CPU per tick.
+void BM_TickWithCoreClock(benchmark::State& state) {
+  std::shared_ptr<tarvo::coreclock::CoreClockFeed> feed;
+  if (state.range(0) == 1) feed = tarvo::coreclock::MakeBackgroundFeed();
+  if (state.range(0) == 2) {
+    tarvo::coreclock::SamplerSettings unlimited;
+    unlimited.burst_seconds = 1e9;
+    feed = tarvo::coreclock::MakeInlineFeed(tarvo::coreclock::CoreClockServices{}, unlimited);
+  }
+  auto form = MakeWindow(100, feed);
+  for (auto _ : state) form->tmrSpeedUpdateTimer();
+  form->Destroy();
+}
+BENCHMARK(BM_TickWithCoreClock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Keeps the mean time of each run so that main can print the ratio.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -69,6 +103,20 @@ int main(int argc, char** argv) {
   for (const auto& [name_of_run, time] : reporter.times) {
     if (name_of_run.rfind("BM_TickAndRepaint/100/", 0) == 0) small = time;
     if (name_of_run.rfind("BM_TickAndRepaint/1000000/", 0) == 0) large = time;
+  }
+  double without = 0;
+  double background = 0;
+  double inline_probe = 0;
+  for (const auto& [name_of_run, time] : reporter.times) {
+    if (name_of_run.rfind("BM_TickWithCoreClock/0/", 0) == 0) without = time;
+    if (name_of_run.rfind("BM_TickWithCoreClock/1/", 0) == 0) background = time;
+    if (name_of_run.rfind("BM_TickWithCoreClock/2/", 0) == 0) inline_probe = time;
+  }
+  if (without > 0 && background > 0 && inline_probe > 0) {
+    std::printf(
+        "tick on the window's thread: %.1f us without the core clock, %.1f us with it (probing on its own "
+        "thread), %.1f us probing inline\n",
+        without, background, inline_probe);
   }
   if (small > 0 && large > 0) {
     std::printf("tick+repaint: %.1f us with 100 points held, %.1f us with 1,000,000 held; ratio %.2f\n",

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/cycle_counter.h"
 #include "common/stopwatch.h"
+#include "coreclock/feed.h"
 #include "cpuid/cpuid.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
@@ -32,6 +34,9 @@ struct WindowServices {
   std::function<void()> process_messages;
   std::function<void()> terminate;
   std::function<bool()> headless;
+  // The core clock shown beside the read-out; none makes a feed that probes
+  // the machine on a thread of its own.
+  std::shared_ptr<coreclock::CoreClockFeed> core_clock;
 };
 
 // Which panels are shown: bit 0 graph, bit 1 "Get CPU Speed", bit 2 VIA.
@@ -91,6 +96,12 @@ class TfrmCPUSpeed : public gui::Form {
   gui::SaveDialog SaveDialog1;
   gui::Timer TimerLog;
 
+  // --- The core clock: a control of its own in the read-out's black band,
+  // right of the counter rate, and a button that explains it (made last, so
+  // they lie over the band and change no other control).
+  gui::Label lblCoreClock{*this};
+  gui::Button btnCoreClockInfo{*this};
+
   // --- Event handlers --------------------------------------------------------
   void FormCreate();
   void FormDestroy();
@@ -111,6 +122,7 @@ class TfrmCPUSpeed : public gui::Form {
   void btnSaveClick();
   void cboViaRatioChange();
   void btnSetClockRatioClick();
+  void btnCoreClockInfoClick();
 
   // --- Operations --------------------------------------------------------------
   void InitMeasurement();
@@ -142,6 +154,12 @@ class TfrmCPUSpeed : public gui::Form {
   void DisableRatioControls();
   std::int32_t ChangeClockRatio(const std::string& ratio_text);
   void ProcessCommandLine();
+
+  // Shows the newest core-clock figure and asks for the next (one CPU per
+  // real-time sample, in turn); the probing never runs on this thread unless
+  // the feed was made to.
+  void UpdateCoreClock();
+  std::string CoreClockExplanation() const;
 
   // --- Private state (public for tests) -------------------------------------
   std::int64_t FCounterStart = 0;
@@ -180,6 +198,8 @@ class TfrmCPUSpeed : public gui::Form {
 
   WindowServices services_;
   os::HardwareSource& source_;
+  // The newest core-clock result that gave a figure.
+  std::optional<coreclock::CoreClockResult> core_clock_figure_;
   int exit_status_ = 0;
   // Whether the last ratio change wrote the registry value.
   bool mhz_written_ = true;

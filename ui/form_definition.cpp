@@ -177,6 +177,18 @@ void TfrmCPUSpeed::DefineForm() {
   tmrSpeedUpdate.SetEnabled(false);
   TimerLog.SetEnabled(false);
 
+  // The core clock, in the black band right of the read-out's text (which
+  // needs at most 17 characters of its font, about 195 pixels).
+  constexpr gui::Color kAqua = 0xFFFF00;
+  lblCoreClock.SetAutoSize(false);
+  lblCoreClock.SetWordWrap(true);
+  lblCoreClock.SetBounds(200, 0, 163, 21);
+  lblCoreClock.SetColor(gui::clBlack);
+  lblCoreClock.SetFont(gui::Font{"MS Sans Serif", kAqua, 9});
+  lblCoreClock.SetCaption("Core clock: measuring...");
+  btnCoreClockInfo.SetBounds(365, 2, 17, 17);
+  btnCoreClockInfo.SetCaption("?");
+
   // Events, bound once the design state is in place (loading the form raises none).
   OnCreate = [this] { FormCreate(); };
   OnDestroy = [this] { FormDestroy(); };
@@ -197,6 +209,7 @@ void TfrmCPUSpeed::DefineForm() {
   cboxVIA.OnClick = [this] { cboxVIAClick(); };
   tmrSpeedUpdate.OnTimer = [this] { tmrSpeedUpdateTimer(); };
   TimerLog.OnTimer = [this] { TimerLogTimer(); };
+  btnCoreClockInfo.OnClick = [this] { btnCoreClockInfoClick(); };
 
   CenterOnScreen();
 }

@@ -64,6 +64,7 @@ void TfrmCPUSpeed::tbTimeChange() { UpdateSamplePeriod(); }
 
 void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
   if (!ckbxAuto.Checked()) return;
+  UpdateCoreClock();
 
   if (!FSpeedWatch || !FSpeedWatch->FHiResAvailable || (FIsTransmeta && !FTransmetaData)) {
     // Start-up failed for want of the performance counter: nothing can be

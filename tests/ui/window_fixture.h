@@ -12,6 +12,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
+#include "tests/fakes/fake_core_clock.h"
 #include "tests/fakes/fake_source.h"
 #include "tests/fakes/locale_settings.h"
 #include "ui/cpu_speed_form.h"
@@ -55,6 +56,11 @@ class WindowTest : public ::testing::Test {
   void Tick() { form->tmrSpeedUpdateTimer(); }
 
   FakeSource source;
+  // The core clock beside the read-out runs on a scripted machine of its own,
+  // inline and without a budget, so it never touches the window's readings.
+  FakeSource core_source;
+  FakeMachine core_machine;
+  FakeCore core{core_source, core_machine};
   std::unique_ptr<gui::DialogHook> dialogs = std::make_unique<gui::DialogHook>();
   std::vector<std::int32_t> busy_work;
   int terminate_calls = 0;
