@@ -55,6 +55,9 @@ std::string Line(const coreclock::CoreClockResult& r) {
   if (r.status != coreclock::CpuStatus::Measured) return line + "not reachable from this program";
   if (r.hz) {
     line += Mhz(*r.hz) + " (" + coreclock::MethodName(r.method) + ", spread " + Percent(r.spread) + ")";
+    // The cycle counter's figure stands without the chains, but not unchallenged.
+    if (r.method == coreclock::Method::HardwareCounter && !r.agreement)
+      line += ", not confirmed by the chains";
   } else {
     line += "no figure: addition chain " + Mhz(r.addition.hz) + ", multiplication chain " +
             Mhz(r.multiplication.hz);

@@ -125,14 +125,54 @@ TEST_F(CoreClockWindowTest, TheButtonExplainsAndListsTheLatestFigureOfEachCpu) {
   w.btnCoreClockInfo.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   const std::string& text = dialogs->messages.front();
-  for (const char* expected : {"time-stamp counter", "boost", "power saving", "throttling", "virtual machine",
-                               "within 2 %", "hardware cycle counter"}) {
+  for (const char* expected : {"time-stamp counter", "one fixed rate", "boost", "power saving", "throttling",
+                               "virtual machine", "within 2 %", "hardware cycle counter"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_NE(text.find("\n\nLatest figures:\nCPU 0: 3,200 MHz (addition chain, spread 0 %)\n"
                       "CPU 1: 2,800 MHz (addition chain, spread 0 %); the kernel says 2,750 MHz"),
             std::string::npos)
       << text;
+}
+
+TEST_F(CoreClockWindowTest, TheHardwareCounterIsNamedAndAFigureTheChainsDoNotConfirmIsSaidSo) {
+  core_machine.offer_counter = true;
+  TfrmCPUSpeed& w = Create();
+  QueuePrimingTick();
+  Tick();
+  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz, CPU 0\ncycle counter, spread 0 %");
+
+  // CPU 1's counter counts 6.25 % more cycles than its chains take: the
+  // counter's figure is shown, and the explanation says the chains disagree.
+  core.hardware_scale = 1.0625;
+  QueueTimedTick(600e6);
+  Tick();
+  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 2,975 MHz, CPU 1\ncycle counter, spread 0 %");
+  w.btnCoreClockInfo.Click();
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_NE(
+      dialogs->messages.front().find("\nCPU 0: 3,200 MHz (hardware counter, spread 0 %)\n"
+                                     "CPU 1: 2,975 MHz (hardware counter, spread 0 %), not confirmed by "
+                                     "the chains"),
+      std::string::npos)
+      << dialogs->messages.front();
+}
+
+TEST_F(CoreClockWindowTest, ACpuTheProbeCannotReachIsNamedAndTheLastFigureStays) {
+  core_machine.refused = {1};
+  TfrmCPUSpeed& w = Create();
+  QueuePrimingTick();
+  Tick();
+  QueueTimedTick(600e6);
+  Tick();
+  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz, CPU 0\nCPU 1: not reachable");
+
+  w.btnCoreClockInfo.Click();
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_NE(dialogs->messages.front().find("\nCPU 0: 3,200 MHz (addition chain, spread 0 %)\n"
+                                           "CPU 1: not reachable from this program"),
+            std::string::npos)
+      << dialogs->messages.front();
 }
 
 }  // namespace
