@@ -24,8 +24,9 @@ TARVO_TEST_PACKAGES=(
   # installs them; `systemctl disable --now prometheus prometheus-node-exporter`
   # stops them again, the tests start their own exporter.
   prometheus prometheus-node-exporter curl systemd
-  # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests.
-  g++-mingw-w64-x86-64-posix wine wine64
+  # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests;
+  # its package: NSIS for the installer, unzip to read the ZIP back.
+  g++-mingw-w64-x86-64-posix wine wine64 nsis unzip
   # The install tree and the Debian package: validators, cpack's dependency
   # lookup (dpkg-shlibdeps, file), lintian, the manual page's renderer and the
   # SVG icon's renderer.
