@@ -5,18 +5,19 @@ function(tarvo_warnings target)
 endfunction()
 
 # tarvo_for_this_system(VAR): drops from the list VAR the files that belong to
-# the other system: "*_win32.cpp", "*_win32_test.cpp" (and .h) outside
-# Windows, "*_linux.cpp", "*_linux_test.cpp" (and .h) on Windows.
+# another system or toolkit: "*_win32.cpp", "*_win32_test.cpp" (and .h)
+# outside Windows; "*_linux.cpp", "*_linux_test.cpp" and the Qt backend's
+# "*_qt.cpp", "*_qt_test.cpp" (and .h) on Windows.
 function(tarvo_for_this_system var)
   if(WIN32)
-    set(other linux)
+    set(other "linux|qt")
   else()
     set(other win32)
   endif()
   set(kept)
   foreach(file IN LISTS ${var})
     get_filename_component(name ${file} NAME)
-    if(NOT name MATCHES "_${other}(_test)?\\.(cpp|h)$")
+    if(NOT name MATCHES "_(${other})(_test)?\\.(cpp|h)$")
       list(APPEND kept ${file})
     endif()
   endforeach()

@@ -1,20 +1,16 @@
-// The widget that draws a chart model with QCustomPlot. It paints only the
+// The control that draws a chart model: with QCustomPlot (chart_view_qt.cpp)
+// or, on Windows, with GDI (chart_view_win32.cpp). Either draws only the
 // points in view, so its cost does not grow with the points held.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/chart/chart_model.h"
 #include "platform/gui/color.h"
 #include "platform/gui/controls.h"
-
-class QCustomPlot;
-class QCPGraph;
-class QCPTextElement;
-class QMouseEvent;
-class QObject;
-class QRubberBand;
 
 namespace tarvo::chart {
 
@@ -28,25 +24,29 @@ struct ChartStyle {
   bool legend = false;
 };
 
-// The model is the one source of truth: the plot's own mouse interactions are
-// off, and a left drag (a rubber band) zooms or unzooms through the model, a
-// right drag pans it. Changes of the model repaint on the next pass of the
-// event loop, several changes in one repaint; a hidden chart does not repaint
-// until it is shown. The bottom axis's increment is the smallest label step:
-// where labels would collide, every 2nd, 5th, 10th, ... step is labelled.
+class NativeChart;
+
+enum class MouseButton { Left, Right, Other };
+
+// The model is the one source of truth: a left drag (a zoom rectangle) zooms
+// or unzooms through the model, a right drag pans it, and nothing else moves
+// the view. Changes of the model repaint on the next pass of the event loop,
+// several changes in one repaint; a hidden chart does not repaint until it is
+// shown. The bottom axis's increment is the smallest label step: where labels
+// would collide, every 2nd, 5th, 10th, ... step is labelled (axis_ticks.h).
 class ChartView : public gui::Container {
  public:
   explicit ChartView(gui::Container& parent);
   ~ChartView() override;
 
   Chart& Model() { return model_; }
+  const Chart& Model() const { return model_; }
   LineSeries& Series() { return model_.Series(); }
   Axis& LeftAxis() { return model_.LeftAxis(); }
   Axis& BottomAxis() { return model_.BottomAxis(); }
 
   void SetStyle(const ChartStyle& style);
   const ChartStyle& Style() const { return style_; }
-  QCustomPlot* Plot() const { return plot_; }
   // Draw now (normally the view repaints on the next pass of the event loop).
   // A chart that cannot be seen (hidden, or without room) draws nothing; it
   // draws its latest state when it is shown again.
@@ -57,24 +57,22 @@ class ChartView : public gui::Container {
   // the benchmark).
   std::size_t PointsDrawn() const { return points_drawn_; }
 
- private:
-  // Brings the plot in line with the model; runs before every replot.
-  void Sync();
-  void ScheduleRepaint();
-  void MousePress(QMouseEvent* event);
-  void MouseMove(QMouseEvent* event);
-  void MouseRelease(QMouseEvent* event);
+  // --- For the backends ------------------------------------------------------
+  // The mouse on the chart, in pixels of the chart's area.
+  void MousePressed(MouseButton button, int x, int y);
+  void MouseMoved(int x, int y);
+  void MouseReleased(MouseButton button, int x, int y);
+  // The indices of the points that a drawing shows, those whose X lies in the
+  // bottom axis's range (first > last for none); PointsDrawn counts them.
+  std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsForDrawing();
 
+ private:
+  NativeChart& NativeView() const;
+
+  NativeChart* native_ = nullptr;  // the native control's chart side
   Chart model_;
   ChartStyle style_;
-  QCustomPlot* plot_ = nullptr;
-  QCPGraph* graph_ = nullptr;
-  QCPTextElement* title_ = nullptr;
-  QRubberBand* rubber_band_ = nullptr;
-  QObject* context_ = nullptr;  // receiver of our connections; goes first
   std::size_t points_drawn_ = 0;
-  bool repaint_pending_ = false;  // the model changed since the last drawing
-  bool repaint_queued_ = false;   // a repaint waits for the event loop
   enum class Drag { None, Zoom, Pan } drag_ = Drag::None;
   int drag_x0_ = 0, drag_y0_ = 0;  // where the drag started (zoom) or was last (pan)
 };

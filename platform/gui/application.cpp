@@ -1,20 +1,10 @@
 #include "platform/gui/application.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-
-#include <QApplication>
-#include <QDir>
-#include <QEventLoop>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
-#include "platform/text/exception.h"
+#include "platform/gui/native.h"
 
 namespace tarvo::gui {
 
@@ -22,68 +12,23 @@ namespace {
 
 Application* instance = nullptr;
 
-bool EnvironmentSet(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && value[0] != '\0';
-}
-
-// The toolkit application, with the last line of defence: an exception that
-// leaves an event handler anywhere is shown, and the program goes on.
-class GuardedApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    bool handled = false;
-    Guard([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
-  }
-};
-
-// The toolkit wants a private folder for run-time files and complains on
-// standard error when XDG_RUNTIME_DIR does not name one; it then takes
-// <temp>/runtime-<user>. Name that same folder before it starts (making it,
-// private, when it is missing), so that a normal run prints nothing of the
-// toolkit's. A folder there that is not ours and private is left for the
-// toolkit to report.
-void ProvideRuntimeFolder() {
-  if (EnvironmentSet("XDG_RUNTIME_DIR")) return;
-  const passwd* user = getpwuid(geteuid());
-  const std::string folder =
-      QDir::tempPath().toStdString() + "/runtime-" + (user != nullptr ? user->pw_name : "");
-  mkdir(folder.c_str(), 0700);  // an existing one is checked below
-  struct stat status {};
-  if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid() ||
-      (status.st_mode & 0777) != 0700) {
-    return;
-  }
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-}
-
-// Names the platform that FindDisplay chose; true when there is none to see.
-bool ChoosePlatform(const DisplayState& display) {
-  if (display.visible && !display.platform.empty()) setenv("QT_QPA_PLATFORM", display.platform.c_str(), 1);
-  return !display.visible;
-}
-
 }  // namespace
 
-Application::Application(int& argc, char** argv, bool headless) : headless_(headless) {
-  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
-  program_name_ = args_.empty() ? std::string("CPUSpeed") : args_.front();
-  toolkit_argv_[0] = program_name_.data();
-  ProvideRuntimeFolder();
-  if (headless_) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  app_ = std::make_unique<GuardedApplication>(toolkit_argc_, toolkit_argv_);
-  // The main form's closing ends the program, not the last window's.
-  QApplication::setQuitOnLastWindowClosed(false);
-  instance = this;
-  previous_handler_ = os::SetMessageHandler([](const std::string& text) { ShowMessage(text); });
-}
+Application::Application(int& argc, char** argv, bool headless) : Application(argc, argv, headless, {}) {}
 
 Application::Application(int& argc, char** argv, const DisplayState& display)
-    : Application(argc, argv, ChoosePlatform(display)) {
+    : Application(argc, argv, !display.visible, display.visible ? display.platform : std::string()) {
   headless_reason_ = display.reason;
+}
+
+Application::Application(int& argc, char** argv, bool headless, const std::string& platform)
+    : headless_(headless) {
+  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  // The toolkit is given the program's name only.
+  native_ =
+      MakeNativeApplication(args_.empty() ? std::string("CPUSpeed") : args_.front(), headless_, platform);
+  instance = this;
+  previous_handler_ = os::SetMessageHandler([](const std::string& text) { ShowMessage(text); });
 }
 
 Application::~Application() {
@@ -95,9 +40,7 @@ Application* Application::Instance() { return instance; }
 
 bool Application::DisplayAvailable() { return FindDisplay().visible; }
 
-void Application::SetDesktopFileName(const std::string& id) {
-  QGuiApplication::setDesktopFileName(QString::fromStdString(id));
-}
+void Application::SetDesktopFileName(const std::string& id) { native_->SetDesktopFileName(id); }
 
 int Application::ParamCount() const { return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1; }
 
@@ -130,23 +73,19 @@ int Application::Run() {
   }
   if (main_form_ != nullptr) main_form_->Show();
   if (terminated_) return 0;  // closed while it opened
-  QEventLoop loop;
-  loop_ = &loop;
-  loop.exec();
-  loop_ = nullptr;
+  loop_running_ = true;
+  native_->Run();
+  loop_running_ = false;
   return 0;
 }
 
-void Application::ProcessMessages() {
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void Application::ProcessMessages() { native_->ProcessMessages(); }
 
 void Application::Terminate() {
   terminated_ = true;
   // The loop ends when control comes back to it; a modal box open inside it
   // keeps its own loop until it is closed.
-  if (loop_ != nullptr) loop_->quit();
+  if (loop_running_) native_->Quit();
 }
 
 }  // namespace tarvo::gui

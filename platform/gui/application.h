@@ -8,17 +8,16 @@
 #include "platform/gui/display.h"
 #include "platform/os/show_message.h"
 
-class QApplication;
-class QEventLoop;
-
 namespace tarvo::gui {
 
 class Form;
+class NativeApplication;
 
 class Application {
  public:
-  // Creates the toolkit application. `headless` runs it on an invisible
-  // (offscreen) display: message boxes go to standard error. While it lives,
+  // Creates the toolkit application. `headless` runs it without showing
+  // anything (Qt: on the offscreen platform): message boxes go to standard
+  // error. While it lives,
   // os::ShowMessage shows the same message box as ShowMessage. One at a time.
   // The arguments are the program's own: the toolkit is given the program's
   // name only, so that none of its options (-platform, -display, -reverse...)
@@ -70,12 +69,10 @@ class Application {
   bool Terminated() const { return terminated_; }
 
  private:
-  // What the toolkit is given: the program's name and nothing else.
-  std::string program_name_;
-  int toolkit_argc_ = 1;
-  char* toolkit_argv_[2] = {nullptr, nullptr};
-  std::unique_ptr<QApplication> app_;
-  QEventLoop* loop_ = nullptr;
+  Application(int& argc, char** argv, bool headless, const std::string& platform);
+
+  std::unique_ptr<NativeApplication> native_;
+  bool loop_running_ = false;
   os::MessageHandler previous_handler_;
   std::vector<std::string> args_;
   std::string title_;

@@ -1,44 +1,17 @@
+// The controls' own rules, the same on every window system; the backend's
+// native controls (native.h) show what these say.
 #include "platform/gui/controls.h"
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QFontMetricsF>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QImage>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPainter>
-#include <QPalette>
-#include <QPixmap>
-#include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QStatusBar>
-#include <QTimer>
-#include <QWidget>
-
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/native.h"
 #include "platform/text/exception.h"
 
 namespace tarvo::gui {
-
-namespace {
-
-QString ToQString(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void Guard(const Event& handler) {
   if (!handler) return;
@@ -53,76 +26,15 @@ void Guard(const Event& handler) {
   }
 }
 
-QFont ToQFont(const char* name, int pixel_height) {
-  const QString face = QString::fromLatin1(name);
-  QStringList families{face};
-  if (face == "MS Sans Serif" || face == "Arial") {
-    families << "Liberation Sans"
-             << "Arial"
-             << "Nimbus Sans"
-             << "DejaVu Sans Condensed"
-             << "DejaVu Sans";
-  } else if (face == "Courier New") {
-    families << "Liberation Mono"
-             << "Nimbus Mono PS"
-             << "DejaVu Sans Mono";
-  }
-  QFont font(face);
-  font.setFamilies(families);
-  font.setPixelSize(std::max(pixel_height, 1));
-  return font;
-}
-
-QColor ToQColor(Color color) {
-  if ((color & 0xFF000000u) == 0xFF000000u) {
-    const QPalette palette = QGuiApplication::palette();
-    switch (color & 0xFFu) {
-      case 2:  // active caption
-        return palette.color(QPalette::Active, QPalette::Highlight);
-      case 3:  // inactive caption
-        return QColor(0x80, 0x80, 0x80);
-      case 8:  // window text
-        return palette.color(QPalette::Active, QPalette::WindowText);
-      case 15:  // button face
-        return palette.color(QPalette::Active, QPalette::Window);
-      default:
-        return palette.color(QPalette::Active, QPalette::WindowText);
-    }
-  }
-  return QColor(static_cast<int>(color & 0xFFu), static_cast<int>((color >> 8) & 0xFFu),
-                static_cast<int>((color >> 16) & 0xFFu));
-}
-
-namespace {
-
-// A control's background colour, filled behind everything it draws.
-void PaintBackground(QWidget* widget, Color color) {
-  if (widget == nullptr) return;
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, ToQColor(color));
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
-}
-
-// A control's font and text colour.
-void ApplyFontTo(QWidget* widget, const Font& font) {
-  if (widget == nullptr) return;
-  widget->setFont(ToQFont(font.name, font.pixel_height));
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(font.color));
-  widget->setPalette(palette);
-}
-
-}  // namespace
-
 // --- Control -------------------------------------------------------------------
 
-Control::Control(Container* parent, QWidget* widget) : parent_(parent), widget_(widget) {
+Control::Control(Container* parent, std::unique_ptr<NativeControl> native)
+    : parent_(parent), native_(std::move(native)) {
   if (parent_ != nullptr) {
     parent_->children_.push_back(this);
-    if (widget_) {
-      widget_->setGeometry(0, 0, 0, 0);
-      widget_->setVisible(true);  // shown with its parent
+    if (native_) {
+      native_->SetGeometry(0, 0, 0, 0);
+      native_->SetVisible(true);  // shown with its parent
     }
   } else {
     visible_ = false;  // a window starts hidden
@@ -134,8 +46,10 @@ Control::~Control() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
-  if (widget_) delete widget_.data();
+  native_.reset();
 }
+
+bool Control::HasWindow() const { return native_ && native_->Exists(); }
 
 void Control::SetBounds(int left, int top, int width, int height) {
   const bool resized = width != width_ || height != height_;
@@ -160,13 +74,13 @@ void Control::SetHeight(int height) {
 void Control::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
-  if (widget_) widget_->setVisible(visible);
+  if (native_) native_->SetVisible(visible);
   ParentRealign();
 }
 
 void Control::SetEnabled(bool enabled) {
   enabled_ = enabled;
-  if (widget_) widget_->setEnabled(enabled);
+  if (native_) native_->SetEnabled(enabled);
 }
 
 void Control::SetAlign(Align align) {
@@ -176,7 +90,7 @@ void Control::SetAlign(Align align) {
 }
 
 void Control::ApplyGeometry() {
-  if (widget_) widget_->setGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
+  if (native_) native_->SetGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
 }
 
 void Control::TakeSize(int width, int height) {
@@ -205,8 +119,8 @@ void Control::ParentRealign() {
 // --- Container -----------------------------------------------------------------
 
 Container::~Container() {
-  // Children that outlive their container lose it; their widgets went with the
-  // container's widget.
+  // Children that outlive their container lose it; their native controls went
+  // with the container's.
   for (Control* child : children_) child->parent_ = nullptr;
 }
 
@@ -240,38 +154,18 @@ void Container::Realign() {
 
 // --- Label ---------------------------------------------------------------------
 
-Label::Label(Container& parent) : Control(&parent, new QLabel(parent.Widget())) {
-  if (auto* label = qobject_cast<QLabel*>(Widget())) {
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  }
-}
+Label::Label(Container& parent) : Control(&parent, MakeNativeLabel(parent, *this)) {}
 
 void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (auto* label = qobject_cast<QLabel*>(Widget())) label->setText(ToQString(caption));
-  ApplyWordWrap();
+  if (NativeControl* native = Native()) native->SetText(caption);
   FitText();
 }
 
 void Label::SetWordWrap(bool wrap) {
   word_wrap_ = wrap;
-  ApplyWordWrap();
+  if (NativeControl* native = Native()) native->SetWordWrap(wrap);
   FitText();
-}
-
-void Label::ApplyWordWrap() {
-  auto* label = qobject_cast<QLabel*>(Widget());
-  if (label == nullptr) return;
-  bool wrap = word_wrap_;
-  if (wrap && !label->text().contains(QLatin1Char('\n'))) {
-    // The faces that stand in for the form's are a fraction of a pixel wider
-    // here and there: a one-line text that misses the width by less than a
-    // pixel stays on its line instead of being broken.
-    const qreal overflow = QFontMetricsF(label->font()).horizontalAdvance(label->text()) - Width();
-    if (overflow > 0.0 && overflow < 1.0) wrap = false;
-  }
-  label->setWordWrap(wrap);
 }
 
 void Label::SetAutoSize(bool auto_size) {
@@ -279,12 +173,13 @@ void Label::SetAutoSize(bool auto_size) {
   FitText();
 }
 
-void Label::SetColor(Color background) { PaintBackground(Widget(), background); }
+void Label::SetColor(Color background) {
+  if (NativeControl* native = Native()) native->SetColor(background);
+}
 
 void Label::SetFont(const Font& font) {
   font_ = font;
   ApplyFont();
-  ApplyWordWrap();
   FitText();
 }
 
@@ -293,117 +188,65 @@ void Label::SetFontColor(Color color) {
   ApplyFont();
 }
 
-void Label::ApplyFont() { ApplyFontTo(Widget(), font_); }
+void Label::ApplyFont() {
+  if (NativeControl* native = Native()) native->SetFont(font_);
+}
 
 void Label::FitText() {
   if (!auto_size_ || word_wrap_) return;
-  auto* label = qobject_cast<QLabel*>(Widget());
-  if (label == nullptr) return;
-  const QSize hint = label->sizeHint();
+  NativeControl* native = Native();
+  if (native == nullptr) return;
+  const std::optional<Size> size = native->TextSize();
+  if (!size) return;
   if (GetAlign() == Align::None) {
-    SetBounds(Left(), Top(), hint.width(), hint.height());
+    SetBounds(Left(), Top(), size->width, size->height);
   } else {
-    SetHeight(hint.height());
+    SetHeight(size->height);
   }
 }
 
 // --- Panel, Bevel ------------------------------------------------------------------
 
-Panel::Panel(Container& parent) : Container(&parent, new QFrame(parent.Widget())) {
-  if (auto* frame = qobject_cast<QFrame*>(Widget())) {
-    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setLineWidth(1);
-  }
-}
+Panel::Panel(Container& parent) : Container(&parent, MakeNativePanel(parent, *this)) {}
 
-namespace {
-
-// A sunken line down the left edge of its rectangle.
-class LeftLine : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawLine(0, 0, 0, height() - 1);
-    painter.setPen(palette().color(QPalette::Light));
-    painter.drawLine(1, 0, 1, height() - 1);
-  }
-};
-
-}  // namespace
-
-Bevel::Bevel(Container& parent) : Control(&parent, new LeftLine(parent.Widget())) {}
+Bevel::Bevel(Container& parent) : Control(&parent, MakeNativeBevel(parent, *this)) {}
 
 // --- CheckBox ------------------------------------------------------------------------
 
-CheckBox::CheckBox(Container& parent) : Control(&parent, new QCheckBox(parent.Widget())) {
-  auto* box = static_cast<QCheckBox*>(Widget());
-  QObject::connect(box, &QCheckBox::toggled, box, [this](bool checked) {
-    if (checked == checked_) return;
-    checked_ = checked;
-    const Event handler = OnClick;
-    Guard(handler);
-  });
-}
+CheckBox::CheckBox(Container& parent) : Control(&parent, MakeNativeCheckBox(parent, *this)) {}
 
 void CheckBox::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (auto* box = qobject_cast<QCheckBox*>(Widget())) box->setText(ToQString(caption));
+  if (NativeControl* native = Native()) native->SetText(caption);
 }
 
 void CheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
-  if (auto* box = qobject_cast<QCheckBox*>(Widget())) {
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
-  }
+  if (NativeControl* native = Native()) native->SetChecked(checked);
+  const Event handler = OnClick;
+  Guard(handler);
+}
+
+void CheckBox::Toggled(bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
   const Event handler = OnClick;
   Guard(handler);
 }
 
 // --- Button --------------------------------------------------------------------------
 
-namespace {
-
-// A push button that Enter presses while it has the focus, as Enter presses
-// the focused button on the class library's forms. With the focus elsewhere,
-// Enter goes on to the form, which presses its default button.
-class PushButton : public QPushButton {
- public:
-  using QPushButton::QPushButton;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      click();
-      return;
-    }
-    QPushButton::keyPressEvent(event);
-  }
-};
-
-}  // namespace
-
-Button::Button(Container& parent) : Control(&parent, new PushButton(parent.Widget())) {
-  auto* button = static_cast<QPushButton*>(Widget());
-  button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
-}
+Button::Button(Container& parent) : Control(&parent, MakeNativeButton(parent, *this)) {}
 
 void Button::SetCaption(const std::string& caption) {
   caption_ = caption;
-  // '&' marks the access key in the toolkit as well ("&&" is a plain '&').
-  if (auto* button = qobject_cast<QPushButton*>(Widget())) button->setText(ToQString(caption));
+  if (NativeControl* native = Native()) native->SetText(caption);
 }
 
 void Button::SetDefault(bool is_default) {
   default_ = is_default;
-  if (auto* button = qobject_cast<QPushButton*>(Widget())) button->setDefault(is_default);
+  if (NativeControl* native = Native()) native->SetDefault(is_default);
 }
 
 void Button::Click() {
@@ -414,75 +257,49 @@ void Button::Click() {
 
 // --- ComboBox ------------------------------------------------------------------------
 
-ComboBox::ComboBox(Container& parent) : Control(&parent, new QComboBox(parent.Widget())) {
-  auto* combo = static_cast<QComboBox*>(Widget());
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  // Every change of the text, from code or from the user, keeps the model.
-  QObject::connect(combo, &QComboBox::editTextChanged, combo,
-                   [this](const QString& text) { text_ = text.toStdString(); });
-  // Only what the user does raises OnChange.
-  QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [this](const QString& text) {
-    text_ = text.toStdString();
-    RaiseChange();
-  });
-  QObject::connect(combo, &QComboBox::activated, combo, [this, combo](int index) {
-    text_ = combo->itemText(index).toStdString();
-    RaiseChange();
-  });
-}
+ComboBox::ComboBox(Container& parent) : Control(&parent, MakeNativeComboBox(parent, *this)) {}
 
 std::string ComboBox::Text() const { return text_; }
 
 void ComboBox::SetText(const std::string& text) {
   text_ = text;
-  if (auto* combo = qobject_cast<QComboBox*>(Widget())) {
-    const QSignalBlocker blocker(combo);
-    combo->setEditText(ToQString(text));
-  }
+  if (NativeControl* native = Native()) native->SetText(text);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
   items_ = items;
-  auto* combo = qobject_cast<QComboBox*>(Widget());
-  if (combo == nullptr) return;
-  const QSignalBlocker blocker(combo);
-  combo->clear();
-  for (const std::string& item : items) combo->addItem(ToQString(item));
   // The text stays what it was, as it does in the class library.
-  combo->setCurrentIndex(-1);
-  combo->setEditText(ToQString(text_));
+  if (NativeControl* native = Native()) native->SetItems(items, text_);
 }
 
 std::vector<std::string> ComboBox::Items() const { return items_; }
 
-void ComboBox::SetItemHeight(int height) { item_height_ = height; }
+void ComboBox::SetItemHeight(int height) {
+  item_height_ = height;
+  if (NativeControl* native = Native()) native->SetItemHeight(height);
+}
 
 void ComboBox::UserSetText(const std::string& text) {
-  auto* combo = qobject_cast<QComboBox*>(Widget());
-  if (combo == nullptr) {
+  NativeControl* native = Native();
+  if (native == nullptr || !native->Exists()) {
     text_ = text;
     RaiseChange();
     return;
   }
-  QLineEdit* edit = combo->lineEdit();
-  const QString qtext = ToQString(text);
-  edit->setText(qtext);
-  emit edit->textEdited(qtext);  // what typing the text delivers
+  native->UserType(text);  // reports back as typing does
 }
 
 void ComboBox::UserPick(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
     throw std::out_of_range("ComboBox::UserPick: no item " + std::to_string(index));
   }
-  auto* combo = qobject_cast<QComboBox*>(Widget());
-  if (combo == nullptr) {
+  NativeControl* native = Native();
+  if (native == nullptr || !native->Exists()) {
     text_ = items_[static_cast<std::size_t>(index)];
     RaiseChange();
     return;
   }
-  combo->setCurrentIndex(index);
-  emit combo->activated(index);  // what picking the item from the list delivers
+  native->UserPick(index);  // reports back as picking from the list does
 }
 
 void ComboBox::RaiseChange() {
@@ -492,36 +309,28 @@ void ComboBox::RaiseChange() {
 
 // --- Edit ----------------------------------------------------------------------------
 
-Edit::Edit(Container& parent) : Control(&parent, new QLineEdit(parent.Widget())) {
-  auto* edit = static_cast<QLineEdit*>(Widget());
-  QObject::connect(edit, &QLineEdit::textChanged, edit,
-                   [this](const QString& text) { text_ = text.toStdString(); });
-}
+Edit::Edit(Container& parent) : Control(&parent, MakeNativeEdit(parent, *this)) {}
 
 std::string Edit::Text() const { return text_; }
 
 void Edit::SetText(const std::string& text) {
   text_ = text;
-  if (auto* edit = qobject_cast<QLineEdit*>(Widget())) edit->setText(ToQString(text));
+  if (NativeControl* native = Native()) native->SetText(text);
 }
 
 // --- TrackBar ------------------------------------------------------------------------
 
-TrackBar::TrackBar(Container& parent) : Control(&parent, new QSlider(Qt::Horizontal, parent.Widget())) {
-  auto* slider = static_cast<QSlider*>(Widget());
-  slider->setRange(min_, max_);
-  slider->setValue(position_);
-  slider->setTickPosition(QSlider::NoTicks);
-  QObject::connect(slider, &QSlider::valueChanged, slider, [this](int value) { MoveTo(value); });
+TrackBar::TrackBar(Container& parent) : Control(&parent, MakeNativeTrackBar(parent, *this)) {
+  if (NativeControl* native = Native()) {
+    native->SetRange(min_, max_);
+    native->SetPosition(position_);
+  }
 }
 
 void TrackBar::SetRange(int min, int max) {
   min_ = min;
   max_ = std::max(min, max);
-  if (auto* slider = qobject_cast<QSlider*>(Widget())) {
-    const QSignalBlocker blocker(slider);
-    slider->setRange(min_, max_);
-  }
+  if (NativeControl* native = Native()) native->SetRange(min_, max_);
   MoveTo(position_);
 }
 
@@ -529,10 +338,7 @@ void TrackBar::SetPosition(int position) { MoveTo(position); }
 
 void TrackBar::MoveTo(int position) {
   position = std::clamp(position, min_, max_);
-  if (auto* slider = qobject_cast<QSlider*>(Widget())) {
-    const QSignalBlocker blocker(slider);
-    slider->setValue(position);
-  }
+  if (NativeControl* native = Native()) native->SetPosition(position);
   if (position == position_) return;
   position_ = position;
   const Event handler = OnChange;
@@ -541,137 +347,76 @@ void TrackBar::MoveTo(int position) {
 
 void TrackBar::SetFrequency(int frequency) {
   frequency_ = frequency;
-  if (auto* slider = qobject_cast<QSlider*>(Widget())) slider->setTickInterval(frequency);
+  if (NativeControl* native = Native()) native->SetTickFrequency(frequency);
 }
 
-void TrackBar::SetThumbLength(int length) { thumb_length_ = length; }
+void TrackBar::SetThumbLength(int length) {
+  thumb_length_ = length;
+  if (NativeControl* native = Native()) native->SetThumbLength(length);
+}
 
 // --- StatusBar ---------------------------------------------------------------------
 
-StatusBar::StatusBar(Container& parent) : Control(&parent, new QStatusBar(parent.Widget())) {}
+StatusBar::StatusBar(Container& parent) : Control(&parent, MakeNativeStatusBar(parent, *this)) {}
 
 void StatusBar::AddPanel(int width, const std::string& text) {
   texts_.push_back(text);
   widths_.push_back(std::max(width, 0));
-  auto* bar = qobject_cast<QStatusBar*>(Widget());
-  if (bar == nullptr) return;
-  auto* label = new QLabel(ToQString(text), bar);
-  label->setTextFormat(Qt::PlainText);
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  panels_.push_back(label);
-  // Lay the panels out again: fixed widths, the last one stretching.
-  for (QWidget* panel : panels_) bar->removeWidget(panel);
-  for (std::size_t i = 0; i < panels_.size(); ++i) {
-    QWidget* panel = panels_[i];
-    const bool last = i + 1 == panels_.size();
-    panel->setMinimumWidth(widths_[i]);
-    panel->setMaximumWidth(last ? QWIDGETSIZE_MAX : widths_[i]);
-    bar->addWidget(panel, last ? 1 : 0);
-    panel->show();
-  }
+  if (NativeControl* native = Native()) native->SetPanels(widths_, texts_);
 }
 
 std::string StatusBar::PanelText(int index) const { return texts_.at(static_cast<std::size_t>(index)); }
 
 void StatusBar::SetPanelText(int index, const std::string& text) {
   texts_.at(static_cast<std::size_t>(index)) = text;
-  if (Widget() == nullptr) return;  // the labels went with it
-  if (auto* label = qobject_cast<QLabel*>(panels_.at(static_cast<std::size_t>(index)))) {
-    label->setText(ToQString(text));
-  }
+  if (NativeControl* native = Native()) native->SetPanelText(index, text);
 }
 
 int StatusBar::PanelCount() const { return static_cast<int>(texts_.size()); }
 
 // --- Form ----------------------------------------------------------------------------
 
-// The window: reports the user's resizing and closing to its form, and lets
-// Enter press the form's default button when no push button has the focus
-// (a focused push button takes Enter itself).
-class FormWidget : public QWidget {
- public:
-  explicit FormWidget(Form* form) : form_(form) {}
-  void Detach() { form_ = nullptr; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    if (form_ != nullptr) form_->WidgetResized(event->size().width(), event->size().height());
-  }
-
-  void closeEvent(QCloseEvent* event) override {
-    event->accept();
-    if (form_ != nullptr) form_->WidgetClosed();
-  }
-
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      for (QPushButton* button : findChildren<QPushButton*>()) {
-        if (button->isDefault() && button->isEnabled() && button->isVisibleTo(this)) {
-          button->click();
-          return;
-        }
-      }
-    }
-    QWidget::keyPressEvent(event);
-  }
-
- private:
-  Form* form_;
-};
-
-Form::Form() : Container(nullptr, new FormWidget(this)) {}
+Form::Form() : Container(nullptr, MakeNativeWindow(*this)) {}
 
 Form::~Form() {
-  if (auto* window = dynamic_cast<FormWidget*>(Widget())) window->Detach();
+  if (NativeControl* native = Native()) native->Release();
   if (Application* app = Application::Instance()) app->ReleaseMainForm(*this);
 }
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (QWidget* widget = Widget()) widget->setWindowTitle(ToQString(caption));
+  if (NativeControl* native = Native()) native->SetText(caption);
 }
 
-void Form::SetColor(Color color) { PaintBackground(Widget(), color); }
+void Form::SetColor(Color color) {
+  if (NativeControl* native = Native()) native->SetColor(color);
+}
 
-void Form::SetFont(const Font& font) { ApplyFontTo(Widget(), font); }
+void Form::SetFont(const Font& font) {
+  if (NativeControl* native = Native()) native->SetFont(font);
+}
 
 void Form::SetIcon(int width, int height, const std::uint32_t* argb) {
-  QWidget* widget = Widget();
-  if (widget == nullptr || argb == nullptr || width <= 0 || height <= 0) return;
-  QImage image(width, height, QImage::Format_ARGB32);
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x)
-      line[x] =
-          argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-  }
-  widget->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+  if (argb == nullptr || width <= 0 || height <= 0) return;
+  if (NativeControl* native = Native()) native->SetIcon(width, height, argb);
 }
 
 void Form::CenterOnScreen() {
   center_on_show_ = true;
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  QScreen* screen = widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  widget->move(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2);
+  if (NativeControl* native = Native()) native->CenterOnScreen(Width(), Height());
 }
 
 void Form::Show() {
   if (!shown_ && center_on_show_) CenterOnScreen();
   shown_ = true;
   SetVisible(true);
-  if (QWidget* widget = Widget()) {
-    widget->raise();
-    widget->activateWindow();
-  }
+  if (NativeControl* native = Native()) native->Show();
 }
 
 void Form::Close() {
-  if (QWidget* widget = Widget()) {
-    widget->close();
+  NativeControl* native = Native();
+  if (native != nullptr && native->Exists()) {
+    native->Close();  // reports back through WidgetClosed
   } else {
     WidgetClosed();
   }
@@ -685,9 +430,9 @@ void Form::Destroy() {
 }
 
 void Form::ApplyGeometry() {
-  QWidget* widget = Widget();
-  if (widget == nullptr) return;
-  widget->resize(std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
+  if (NativeControl* native = Native()) {
+    native->SetGeometry(Left(), Top(), std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
+  }
 }
 
 void Form::WidgetResized(int client_width, int client_height) {
@@ -702,20 +447,48 @@ void Form::WidgetClosed() {
   if (app != nullptr && app->MainForm() == this) app->Terminate();
 }
 
-// --- Timer ---------------------------------------------------------------------------
-
 namespace {
 
-// The longest piece the toolkit timer is asked for (about 11.5 days); longer
-// intervals are counted in pieces.
-constexpr std::uint32_t kLongestPiece = 1'000'000'000;
+// Whether a control is shown within its window: it and every container up to
+// the window are visible.
+bool ShownInWindow(const Control& control) {
+  for (const Control* c = &control; c != nullptr && c->Parent() != nullptr; c = c->Parent()) {
+    if (!c->Visible()) return false;
+  }
+  return true;
+}
+
+// The default buttons among a container's descendants, in creation order.
+void CollectDefaults(const std::vector<Control*>& children, std::vector<Button*>& found) {
+  for (Control* child : children) {
+    if (auto* button = dynamic_cast<Button*>(child); button != nullptr && button->Default()) {
+      found.push_back(button);
+    }
+    if (auto* container = dynamic_cast<Container*>(child)) CollectDefaults(container->Children(), found);
+  }
+}
 
 }  // namespace
 
-Timer::Timer() : timer_(std::make_unique<QTimer>()) {
-  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Expired(); });
-  Update();
+bool Form::EnterPressed(const Control* focused) {
+  if (const auto* button = dynamic_cast<const Button*>(focused)) {
+    const_cast<Button*>(button)->Click();
+    return true;
+  }
+  std::vector<Button*> defaults;
+  CollectDefaults(Children(), defaults);
+  for (Button* button : defaults) {
+    if (button->Enabled() && ShownInWindow(*button)) {
+      button->Click();
+      return true;
+    }
+  }
+  return false;
 }
+
+// --- Timer ---------------------------------------------------------------------------
+
+Timer::Timer() : timer_(MakeNativeTimer(*this)) { Update(); }
 
 Timer::~Timer() = default;
 
@@ -741,23 +514,23 @@ bool Timer::Fire() {
 }
 
 std::int64_t Timer::RemainingTime() const {
-  if (!timer_->isActive()) return -1;
-  const std::int64_t piece = std::clamp<std::int64_t>(timer_->remainingTime(), 0, timer_->interval());
+  const std::int64_t piece = timer_ ? timer_->Remaining() : -1;
+  if (piece < 0) return -1;
   return piece + left_;
 }
 
 void Timer::Update() {
-  timer_->stop();
+  if (timer_) timer_->Stop();
   left_ = 0;
-  if (!Running() || QCoreApplication::instance() == nullptr) return;
+  if (!Running() || !timer_) return;
   left_ = interval_;
   StartPiece();
 }
 
 void Timer::StartPiece() {
-  const std::uint32_t piece = std::min(left_, kLongestPiece);
+  const std::uint32_t piece = std::min(left_, kLongestTimerPiece);
   left_ -= piece;
-  timer_->start(static_cast<int>(piece));
+  timer_->Start(piece);
 }
 
 void Timer::Expired() {
@@ -765,11 +538,43 @@ void Timer::Expired() {
     StartPiece();
     return;
   }
-  if (interval_ > kLongestPiece) {  // the next long interval begins
+  if (interval_ > kLongestTimerPiece) {  // the next long interval begins
     left_ = interval_;
     StartPiece();
   }
   Fire();
 }
+
+// --- What the window system reports ------------------------------------------------
+
+void NativeEvents::Toggled(CheckBox& box, bool checked) { box.Toggled(checked); }
+
+void NativeEvents::Clicked(Button& button) { button.Click(); }
+
+void NativeEvents::TextEdited(ComboBox& combo, const std::string& text) {
+  combo.text_ = text;
+  combo.RaiseChange();
+}
+
+void NativeEvents::TextShown(ComboBox& combo, const std::string& text) { combo.text_ = text; }
+
+void NativeEvents::Picked(ComboBox& combo, const std::string& item) {
+  combo.text_ = item;
+  combo.RaiseChange();
+}
+
+void NativeEvents::TextChanged(Edit& edit, const std::string& text) { edit.text_ = text; }
+
+void NativeEvents::Moved(TrackBar& bar, int position) { bar.MoveTo(position); }
+
+void NativeEvents::Resized(Form& form, int client_width, int client_height) {
+  form.WidgetResized(client_width, client_height);
+}
+
+void NativeEvents::Closed(Form& form) { form.WidgetClosed(); }
+
+bool NativeEvents::EnterPressed(Form& form, const Control* focused) { return form.EnterPressed(focused); }
+
+void NativeEvents::Expired(Timer& timer) { timer.Expired(); }
 
 }  // namespace tarvo::gui

@@ -1,5 +1,8 @@
-// Thin controls over Qt widgets with just the properties and events the window
-// uses, and the class-library behaviours that Qt does not have:
+// Thin controls with just the properties and events the window uses, and the
+// class-library behaviours that the window systems do not have. Each control
+// stands on a native one that its backend makes (native.h): a Qt widget
+// (*_qt.cpp) or, on Windows, a native control (*_win32.cpp); the rules below
+// are the same on both:
 //  - geometry is the control's own (left, top, width, height); a container lays
 //    out its aligned children the class-library way (top-aligned ones stack
 //    from the top in order, bottom-aligned ones from the bottom by their design
@@ -19,34 +22,19 @@
 #include <string>
 #include <vector>
 
-#include <QFont>
-#include <QPointer>
-#include <QWidget>
-
 #include "platform/gui/color.h"
 
-class QColor;
-class QTimer;
-
 namespace tarvo::gui {
+
+class NativeControl;
+class NativeEvents;
+class NativeTimer;
 
 using Event = std::function<void()>;
 
 // Run a handler; an exception that leaves it is reported with ShowMessage
 // (tarvo::Exception and std::exception by their message) and swallowed.
 void Guard(const Event& handler);
-
-// The toolkit colour for a class-library colour: 0x00BBGGRR as it is, system
-// colours through the application palette (active caption: highlight,
-// inactive caption: grey, window text, button face: window).
-QColor ToQColor(Color color);
-
-// The toolkit font for a class-library font name and pixel height. The
-// Windows faces the form names are rarely installed elsewhere, so each comes
-// with metric-compatible stand-ins, tried in order ("MS Sans Serif" and
-// "Arial" -> Liberation Sans, Nimbus Sans, DejaVu Sans Condensed; "Courier
-// New" -> Liberation Mono, Nimbus Mono PS, DejaVu Sans Mono).
-QFont ToQFont(const char* name, int pixel_height);
 
 enum class Align { None, Top, Bottom, Client };
 
@@ -72,14 +60,17 @@ class Control {
   Align GetAlign() const { return align_; }
   void SetAlign(Align align);
 
-  QWidget* Widget() const { return widget_; }
   Container* Parent() const { return parent_; }
+  // The window system's control (its type is the backend's), or null.
+  NativeControl* Native() const { return native_.get(); }
+  // Whether the window system's control exists: it goes with its parent's.
+  bool HasWindow() const;
 
  protected:
-  // Takes ownership of `widget`, which the derived class made as a child of the
-  // parent's widget (or as a window when `parent` is null). The control deletes
-  // its widget when it goes, unless the widget has already gone.
-  Control(Container* parent, QWidget* widget);
+  // Takes the native control that the derived class had its backend make, as
+  // a child of the parent's (or as a window when `parent` is null). The native
+  // control goes with the control.
+  Control(Container* parent, std::unique_ptr<NativeControl> native);
   // Called when the geometry changed; moves the widget.
   virtual void ApplyGeometry();
   // Called after the size changed (from code, from the layout or from the
@@ -94,7 +85,7 @@ class Control {
   void ParentRealign();
 
   Container* parent_ = nullptr;
-  QPointer<QWidget> widget_;
+  std::unique_ptr<NativeControl> native_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   // The top given by SetBounds: orders bottom-aligned siblings, the layout
   // does not change it.
@@ -116,6 +107,8 @@ class Container : public Control {
   void Realign();
   virtual int ClientWidth() const { return Width(); }
   virtual int ClientHeight() const { return Height(); }
+  // The controls it holds, in the order they were made.
+  const std::vector<Control*>& Children() const { return children_; }
 
  protected:
   using Control::Control;
@@ -148,9 +141,7 @@ class Label : public Control {
 
  private:
   void ApplyFont();
-  void ApplyWordWrap();
   void FitText();
-  void Resized() override { ApplyWordWrap(); }
 
   std::string caption_;
   Font font_;
@@ -179,6 +170,10 @@ class CheckBox : public Control {
   Event OnClick;
 
  private:
+  friend class NativeEvents;
+  // The user changed the state.
+  void Toggled(bool checked);
+
   std::string caption_;
   bool checked_ = false;
 };
@@ -208,7 +203,8 @@ class ComboBox : public Control {
   void SetItems(const std::vector<std::string>& items);
   std::vector<std::string> Items() const;
   void SetItemHeight(int height);
-  // The popup's rows follow the style's metrics; the value is kept.
+  // The height of the list's rows where the window system lets it be set
+  // (Windows); with Qt they follow the style's metrics and the value is kept.
   int ItemHeight() const { return item_height_; }
   // What the user does: type a text or pick item `index`. Both raise OnChange.
   void UserSetText(const std::string& text);
@@ -216,6 +212,7 @@ class ComboBox : public Control {
   Event OnChange;
 
  private:
+  friend class NativeEvents;
   void RaiseChange();
 
   std::string text_;
@@ -230,6 +227,7 @@ class Edit : public Control {
   void SetText(const std::string& text);
 
  private:
+  friend class NativeEvents;
   std::string text_;
 };
 
@@ -251,6 +249,7 @@ class TrackBar : public Control {
   Event OnChange;
 
  private:
+  friend class NativeEvents;
   void MoveTo(int position);
 
   int min_ = 0, max_ = 10, position_ = 0;
@@ -269,7 +268,6 @@ class StatusBar : public Control {
   int PanelCount() const;
 
  private:
-  std::vector<QWidget*> panels_;  // owned by the status bar's widget
   std::vector<std::string> texts_;
   std::vector<int> widths_;
 };
@@ -314,9 +312,12 @@ class Form : public Container {
   void ApplyGeometry() override;
 
  private:
-  friend class FormWidget;
+  friend class NativeEvents;
   void WidgetResized(int client_width, int client_height);
   void WidgetClosed();
+  // Enter: a focused button is pressed, otherwise the default button if it is
+  // enabled and shown. True when a button took the key.
+  bool EnterPressed(const Control* focused);
 
   std::string caption_;
   bool destroyed_ = false;
@@ -346,11 +347,12 @@ class Timer {
   Event OnTimer;
 
  private:
+  friend class NativeEvents;
   void Update();
   void StartPiece();
   void Expired();
 
-  std::unique_ptr<QTimer> timer_;
+  std::unique_ptr<NativeTimer> timer_;
   // Intervals longer than the toolkit timer handles well run in pieces; this
   // much of the current interval is still to come after the running piece.
   std::uint32_t left_ = 0;

@@ -12,9 +12,8 @@ namespace tarvo::gui {
 // Shows the modal message box (an OK button). Timers keep firing while it is
 // open, because it runs a message loop of its own. In headless mode the text
 // goes to standard error instead. A line of the text is broken only where it
-// is wider than MessageLineLimit of the screen's width.
+// is wider than the box can be (with Qt: MessageLineLimit of controls_qt.h).
 void ShowMessage(const std::string& text);
-int MessageLineLimit(int screen_width);
 
 class SaveDialog {
  public:

@@ -18,6 +18,9 @@ namespace tarvo::gui {
 
 namespace {
 
+constexpr const char* kHint =
+    "start it from a desktop session, or under a virtual display with xvfb-run -a ./run.sh";
+
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -94,19 +97,19 @@ DisplayState FindDisplay(int timeout_ms) {
   const std::string requested = Environment("QT_QPA_PLATFORM");
   const std::string platform = requested.substr(0, requested.find_first_of(";:"));
   if (platform == "offscreen" || platform == "minimal" || platform == "minimalegl") {
-    return {false, "QT_QPA_PLATFORM=" + requested + " shows no window", ""};
+    return {false, "QT_QPA_PLATFORM=" + requested + " shows no window", "", kHint};
   }
   const bool x_wanted = platform.empty() || platform == "xcb";
   const bool wayland_wanted = platform.empty() || platform.rfind("wayland", 0) == 0;
-  if (!x_wanted && !wayland_wanted) return {true, "", ""};
+  if (!x_wanted && !wayland_wanted) return {true, "", "", ""};
 
   const std::string x_display = Environment("DISPLAY");
   const std::string wayland_display = Environment("WAYLAND_DISPLAY");
-  if (x_wanted && !x_display.empty() && XServerAnswers(x_display, timeout_ms)) return {true, "", ""};
+  if (x_wanted && !x_display.empty() && XServerAnswers(x_display, timeout_ms)) return {true, "", "", ""};
   if (wayland_wanted && !wayland_display.empty() && WaylandAnswers(wayland_display)) {
     // Without a platform chosen the toolkit may try X first, which cannot be
     // reached.
-    return {true, "", platform.empty() ? "wayland" : ""};
+    return {true, "", platform.empty() ? "wayland" : "", ""};
   }
 
   // Why not: the platform that was asked for, and each display that was named.
@@ -122,7 +125,7 @@ DisplayState FindDisplay(int timeout_ms) {
   if (platform.empty() && x_display.empty() && wayland_display.empty()) {
     reason = "DISPLAY and WAYLAND_DISPLAY are not set";
   }
-  return {false, reason, ""};
+  return {false, reason, "", kHint};
 }
 
 }  // namespace tarvo::gui

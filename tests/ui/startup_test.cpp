@@ -2,16 +2,11 @@
 // what the window owns.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
-
-#include <QImage>
-#include <QRect>
-#include <QWidget>
 
 #include "tests/ui/window_fixture.h"
 
@@ -221,23 +216,6 @@ TEST_F(StartupTest, GraphBoxShrinksByTheChartHeightThenGrowsBy200) {
   EXPECT_EQ(w.chartClockSpeed.Height(), 200);
 }
 
-TEST_F(StartupTest, SampleTimeLabelKeepsItsDesignSizeAndReadsOnOneLine) {
-  TfrmCPUSpeed& w = Create();
-  EXPECT_TRUE(w.Label6.WordWrap());
-  EXPECT_EQ((std::array{w.Label6.Left(), w.Label6.Top(), w.Label6.Width(), w.Label6.Height()}),
-            (std::array{2, 26, 111, 16}));
-  QWidget* label = w.Label6.Widget();
-  EXPECT_EQ(label->geometry(), QRect(2, 26, 111, 16));
-  // The end of "Sample time (0.1-10s):" is on the first line, not broken off
-  // to a second one that the 16 pixels would cut in half.
-  const QImage image = label->grab().toImage();
-  int ink = 0;
-  for (int y = 0; y < 12; ++y) {
-    for (int x = 70; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-  }
-  EXPECT_GT(ink, 10);
-}
-
 TEST_F(StartupTest, CaveatShowsItsMessageEveryTimeAndSaveGraphDoesNothing) {
   TfrmCPUSpeed& w = Create();
   w.Button1.Click();
@@ -264,7 +242,7 @@ TEST_F(StartupTest, NoPerformanceCounterCutsStartUpShortAndTheWindowStillOpens) 
   EXPECT_FALSE(w.pnlGetCpuSpeed.Visible());
   EXPECT_TRUE(busy_work.empty());
   EXPECT_EQ(w.FLogWatch, nullptr);
-  EXPECT_TRUE(w.Widget() != nullptr);
+  EXPECT_TRUE(w.HasWindow());
 }
 
 TEST_F(StartupTest, FeaturesAfterAFailedStartUpReportInsteadOfCrashing) {

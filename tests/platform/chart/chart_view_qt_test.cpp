@@ -11,7 +11,9 @@
 #include <QPushButton>
 
 #include "platform/chart/chart_view.h"
+#include "platform/chart/chart_view_qt.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::chart {
@@ -25,7 +27,7 @@ class ChartViewTest : public ::testing::Test {
     form->SetBounds(0, 0, 408, 327);
     view = std::make_unique<ChartView>(*form);
     view->SetAlign(gui::Align::Client);
-    plot = view->Plot();
+    plot = PlotOf(*view);
     QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++replots; });
   }
   void TearDown() override {
@@ -178,8 +180,8 @@ TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
   left.SetBounds(0, 0, 17, 17);
   gui::Button right(*view);
   right.SetBounds(16, 0, 17, 17);
-  EXPECT_EQ(left.Widget()->parentWidget(), plot);
-  EXPECT_EQ(right.Widget()->geometry(), QRect(16, 0, 17, 17));
+  EXPECT_EQ(gui::WidgetOf(left)->parentWidget(), plot);
+  EXPECT_EQ(gui::WidgetOf(right)->geometry(), QRect(16, 0, 17, 17));
   EXPECT_EQ(view->Width(), 400);
   EXPECT_EQ(view->Height(), 300);
 }

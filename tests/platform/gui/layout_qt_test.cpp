@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::gui {
@@ -67,13 +68,13 @@ void ExpectPlaced(const Control& control, int top, int height, int width = 384) 
   EXPECT_EQ(control.Height(), height);
   EXPECT_EQ(control.Width(), width);
   // The widget follows the model.
-  EXPECT_EQ(control.Widget()->geometry(), QRect(0, top, width, height));
+  EXPECT_EQ(WidgetOf(control)->geometry(), QRect(0, top, width, height));
 }
 
 TEST_F(LayoutTest, DesignSizeStacksTopAndBottomAroundTheClientArea) {
   Window w;
   // Client area 384 x 531: 68 at the top, 24 + 40 + 24 at the bottom.
-  EXPECT_EQ(w.Widget()->size(), QSize(384, 531));
+  EXPECT_EQ(WidgetOf(w)->size(), QSize(384, 531));
   ExpectPlaced(w.readout, 0, 21);
   ExpectPlaced(w.options, 21, 47);
   ExpectPlaced(w.status, 507, 24);
@@ -86,7 +87,7 @@ TEST_F(LayoutTest, WindowAtStartUpHeightWithoutTheViaPanel) {
   Window w;
   w.SetHeight(450);
   w.via.SetVisible(false);
-  EXPECT_EQ(w.Widget()->size(), QSize(384, 423));
+  EXPECT_EQ(WidgetOf(w)->size(), QSize(384, 423));
   ExpectPlaced(w.chart, 68, 450 - 27 - 68 - 64);
   ExpectPlaced(w.status, 399, 24);
   ExpectPlaced(w.log, 359, 40);
@@ -144,7 +145,7 @@ TEST_F(LayoutTest, ChangingAlignmentOrHeightRealigns) {
 TEST_F(LayoutTest, UserResizingTheWindowUpdatesTheModel) {
   Window w;
   w.Show();
-  w.Widget()->resize(500, 400);
+  WidgetOf(w)->resize(500, 400);
   ASSERT_TRUE(testing::ProcessEventsUntil([&] { return w.Width() == 508; }));
   EXPECT_EQ(w.Height(), 427);
   ExpectPlaced(w.chart, 68, 400 - 68 - 88, 500);
@@ -157,9 +158,9 @@ TEST_F(LayoutTest, ControlOwnsItsWidgetAndSurvivesItsEarlyDeletion) {
   QPointer<QWidget> label_widget;
   {
     Label label(*form);
-    label_widget = label.Widget();
+    label_widget = WidgetOf(label);
     ASSERT_TRUE(label_widget);
-    EXPECT_EQ(label_widget->parentWidget(), form->Widget());
+    EXPECT_EQ(label_widget->parentWidget(), WidgetOf(*form));
   }
   EXPECT_TRUE(label_widget.isNull());
 
@@ -167,10 +168,10 @@ TEST_F(LayoutTest, ControlOwnsItsWidgetAndSurvivesItsEarlyDeletion) {
   // with the panel's, and the child no longer has a parent.
   auto panel = std::make_unique<Panel>(*form);
   auto child = std::make_unique<Label>(*panel);
-  QPointer<QWidget> child_widget = child->Widget();
+  QPointer<QWidget> child_widget = WidgetOf(*child);
   panel.reset();
   EXPECT_TRUE(child_widget.isNull());
-  EXPECT_EQ(child->Widget(), nullptr);
+  EXPECT_EQ(WidgetOf(*child), nullptr);
   EXPECT_EQ(child->Parent(), nullptr);
   child->SetCaption("still usable");
   child->SetVisible(false);

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
 #include "platform/os/show_message.h"
 #include "platform/text/exception.h"

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include "platform/chart/chart_view_qt.h"
 #include "tests/ui/window_fixture.h"
 
 namespace tarvo::testing {
@@ -41,7 +42,7 @@ class ToolkitMessages {
 
 class ChartInWindowTest : public WindowTest {
  protected:
-  QCustomPlot* Plot() const { return form->chartClockSpeed.Plot(); }
+  QCustomPlot* Plot() const { return chart::PlotOf(form->chartClockSpeed); }
 
   // The window, with its timers left to the test (the toolkit's own would
   // take samples of their own while the test lets events run).

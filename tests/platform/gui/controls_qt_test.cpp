@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
 #include "tests/platform/gui/gui_test_support.h"
 
@@ -41,7 +42,7 @@ class ControlsTest : public ::testing::Test {
 
 TEST_F(ControlsTest, CheckBoxClicksOnEveryChangeFromCodeOrUserAndOnlyThen) {
   CheckBox box(*form);
-  auto* widget = qobject_cast<QCheckBox*>(box.Widget());
+  auto* widget = qobject_cast<QCheckBox*>(WidgetOf(box));
   ASSERT_NE(widget, nullptr);
   std::vector<bool> seen;  // the state each OnClick saw
   box.OnClick = [&] { seen.push_back(box.Checked()); };
@@ -85,10 +86,10 @@ TEST_F(ControlsTest, CheckBoxHandlerMayChangeTheBoxAgain) {
     ++clicks;
     if (box.Checked()) box.SetChecked(false);
   };
-  qobject_cast<QCheckBox*>(box.Widget())->click();
+  qobject_cast<QCheckBox*>(WidgetOf(box))->click();
   EXPECT_EQ(clicks, 2);
   EXPECT_FALSE(box.Checked());
-  EXPECT_FALSE(qobject_cast<QCheckBox*>(box.Widget())->isChecked());
+  EXPECT_FALSE(qobject_cast<QCheckBox*>(WidgetOf(box))->isChecked());
 }
 
 // --- Button ------------------------------------------------------------------------
@@ -97,7 +98,7 @@ TEST_F(ControlsTest, ButtonRunsItsHandlerOnlyWhileEnabled) {
   Button button(*form);
   int clicks = 0;
   button.OnClick = [&] { ++clicks; };
-  auto* widget = qobject_cast<QPushButton*>(button.Widget());
+  auto* widget = qobject_cast<QPushButton*>(WidgetOf(button));
 
   button.Click();
   widget->click();
@@ -113,7 +114,7 @@ TEST_F(ControlsTest, ButtonRunsItsHandlerOnlyWhileEnabled) {
 TEST_F(ControlsTest, AmpersandInCaptionGivesTheAccessKey) {
   Button button(*form);
   button.SetCaption("Se&t");
-  auto* widget = qobject_cast<QPushButton*>(button.Widget());
+  auto* widget = qobject_cast<QPushButton*>(WidgetOf(button));
   EXPECT_EQ(QKeySequence::mnemonic(widget->text()), QKeySequence(Qt::ALT | Qt::Key_T));
   EXPECT_EQ(button.Caption(), "Se&t");
 }
@@ -129,7 +130,7 @@ TEST_F(ControlsTest, EnterPressesTheEnabledDefaultButton) {
 
   auto press_enter = [&] {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(form->Widget(), &press);
+    QApplication::sendEvent(WidgetOf(*form), &press);
   };
   start.SetEnabled(false);
   press_enter();
@@ -139,9 +140,9 @@ TEST_F(ControlsTest, EnterPressesTheEnabledDefaultButton) {
   EXPECT_EQ(pressed, std::vector<std::string>{"start"});
 
   // A push button with the focus takes Enter itself, once.
-  other.Widget()->setFocus(Qt::TabFocusReason);
+  WidgetOf(other)->setFocus(Qt::TabFocusReason);
   QKeyEvent on_button(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
-  QApplication::sendEvent(other.Widget(), &on_button);
+  QApplication::sendEvent(WidgetOf(other), &on_button);
   EXPECT_EQ(pressed, (std::vector<std::string>{"start", "other"}));
   form->Close();
 }
@@ -161,7 +162,7 @@ TEST_F(ControlsTest, ComboBoxRaisesChangeForTheUserOnly) {
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(combo.Text(), "1");  // setting the items keeps the text
   EXPECT_EQ(combo.Items(), (std::vector<std::string>{"4", "4.5", "5"}));
-  auto* widget = qobject_cast<QComboBox*>(combo.Widget());
+  auto* widget = qobject_cast<QComboBox*>(WidgetOf(combo));
   EXPECT_EQ(widget->currentText(), QString("1"));
   EXPECT_EQ(widget->count(), 3);
 
@@ -188,7 +189,7 @@ TEST_F(ControlsTest, TrackBarClampsAndRaisesChangeOnlyOnAChange) {
   bar.SetPosition(10);
   std::vector<int> seen;
   bar.OnChange = [&] { seen.push_back(bar.Position()); };
-  auto* slider = qobject_cast<QSlider*>(bar.Widget());
+  auto* slider = qobject_cast<QSlider*>(WidgetOf(bar));
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->orientation(), Qt::Horizontal);
 
@@ -227,7 +228,7 @@ TEST_F(ControlsTest, StatusBarPanelsHoldTheirTexts) {
   bar.SetBounds(0, 0, 384, 24);
   form->Show();
   QCoreApplication::processEvents();
-  const QList<QLabel*> labels = bar.Widget()->findChildren<QLabel*>();
+  const QList<QLabel*> labels = WidgetOf(bar)->findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 2);
   EXPECT_EQ(labels[0]->text(), QString("Intel CPU detected."));
   EXPECT_EQ(labels[0]->width(), 150);
@@ -270,7 +271,7 @@ TEST_F(ControlsTest, LabelKeepsItsFontColourAndPaintsWithIt) {
   label.SetFont(Font{"Courier New", clYellow, 19});
   label.SetColor(clBlack);
   EXPECT_EQ(label.FontColor(), clYellow);
-  QWidget* widget = label.Widget();
+  QWidget* widget = WidgetOf(label);
   EXPECT_EQ(widget->font().pixelSize(), 19);
   EXPECT_EQ(widget->palette().color(QPalette::WindowText), QColor(255, 255, 0));
   EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(0, 0, 0));
@@ -291,7 +292,7 @@ TEST_F(ControlsTest, SelfSizingLabelFitsItsTextAndAFixedOneKeepsItsSize) {
   fitted.SetCaption("10.5s");
   EXPECT_GT(fitted.Width(), narrow);
   EXPECT_EQ(fitted.Left(), 361);
-  EXPECT_EQ(qobject_cast<QLabel*>(fitted.Widget())->text(), QString("10.5s"));
+  EXPECT_EQ(qobject_cast<QLabel*>(WidgetOf(fitted))->text(), QString("10.5s"));
 
   Label fixed(*form);
   fixed.SetBounds(0, 0, 384, 21);
@@ -305,7 +306,7 @@ TEST_F(ControlsTest, EditHoldsItsText) {
   Edit edit(*form);
   edit.SetText("Ticks");
   EXPECT_EQ(edit.Text(), "Ticks");
-  qobject_cast<QLineEdit*>(edit.Widget())->setText("12345");  // typed
+  qobject_cast<QLineEdit*>(WidgetOf(edit))->setText("12345");  // typed
   EXPECT_EQ(edit.Text(), "12345");
 }
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/gui/controls_qt.h"
 #include "tests/ui/window_fixture.h"
 
 namespace tarvo::testing {
@@ -35,7 +36,7 @@ class EnterTest : public WindowTest, public ::testing::WithParamInterface<EnterC
   // Enter pressed and released on the control with the focus, delivered as
   // the toolkit delivers keys: to the focus widget, then up to its window.
   void PressEnter() {
-    QWidget* target = form->Widget()->focusWidget();
+    QWidget* target = gui::WidgetOf(*form)->focusWidget();
     ASSERT_NE(target, nullptr);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
@@ -51,11 +52,11 @@ TEST_P(EnterTest, GoesToTheFocusedButtonOrElseToTheDefaultButton) {
   w.ckbxAuto.SetChecked(false);         // "Start" is enabled while sampling is off
   ASSERT_TRUE(w.btnCounter.Enabled());
   w.Show();
-  w.Widget()->activateWindow();
+  gui::WidgetOf(w)->activateWindow();
   QCoreApplication::processEvents();
-  GetParam().focused(w).Widget()->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(GetParam().focused(w).Widget()->isAncestorOf(w.Widget()->focusWidget()) ||
-              GetParam().focused(w).Widget() == w.Widget()->focusWidget());
+  gui::WidgetOf(GetParam().focused(w))->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(gui::WidgetOf(GetParam().focused(w))->isAncestorOf(gui::WidgetOf(w)->focusWidget()) ||
+              gui::WidgetOf(GetParam().focused(w)) == gui::WidgetOf(w)->focusWidget());
 
   PressEnter();
   const EnterCase& c = GetParam();
@@ -91,7 +92,7 @@ TEST_F(EnterTest, DoesNothingWhileStartIsDisabledAndNoButtonHasTheFocus) {
   w.cboxGetCpuSpeed.SetChecked(false);
   ASSERT_FALSE(w.btnCounter.Enabled());  // "Realtime CPU Clock" is ticked
   w.Show();
-  w.edTicks.Widget()->setFocus(Qt::TabFocusReason);
+  gui::WidgetOf(w.edTicks)->setFocus(Qt::TabFocusReason);
   PressEnter();
   EXPECT_EQ(w.btnCounter.Caption(), "Start");
   EXPECT_EQ(w.edTicks.Text(), "Ticks");

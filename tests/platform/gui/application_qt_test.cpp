@@ -25,6 +25,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/display.h"
 #include "platform/text/exception.h"
@@ -347,7 +348,7 @@ TEST(ApplicationTest, ClosingTheMainFormEndsTheLoop) {
   app.CreateForm(form);
   bool was_visible = false;
   QTimer::singleShot(1, [&] {
-    was_visible = form.Visible() && form.Widget()->isVisible();
+    was_visible = form.Visible() && WidgetOf(form)->isVisible();
     form.Close();
   });
   EXPECT_EQ(app.Run(), 0);
@@ -381,7 +382,7 @@ TEST(ApplicationTest, HeadlessRunEndsWithAStatusInsteadOfWaiting) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, Application::kNoDisplayStatus);
   EXPECT_NE(err.find("No display"), std::string::npos);
-  EXPECT_FALSE(form.Widget()->isVisible());
+  EXPECT_FALSE(WidgetOf(form)->isVisible());
   testing::FreshApplication();
 }
 
@@ -400,7 +401,7 @@ TEST(FormTest, DestroyRunsOnDestroyOnceAndCaptionIsTheWindowTitle) {
   int destroyed = 0;
   form.OnDestroy = [&] { ++destroyed; };
   form.SetCaption("TARVO CPU Speed v0.99");
-  EXPECT_EQ(form.Widget()->windowTitle(), QString("TARVO CPU Speed v0.99"));
+  EXPECT_EQ(WidgetOf(form)->windowTitle(), QString("TARVO CPU Speed v0.99"));
   form.Destroy();
   form.Destroy();
   EXPECT_EQ(destroyed, 1);
@@ -412,7 +413,7 @@ TEST(FormTest, IconComesFromTheGivenPixels) {
   std::vector<std::uint32_t> pixels(32 * 32, 0xFF0000FFu);  // opaque blue
   pixels[0] = 0xFFFF0000u;                                  // one red corner
   form.SetIcon(32, 32, pixels.data());
-  const QImage image = form.Widget()->windowIcon().pixmap(32, 32).toImage();
+  const QImage image = WidgetOf(form)->windowIcon().pixmap(32, 32).toImage();
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(31, 31), QColor(0, 0, 255));
@@ -426,10 +427,10 @@ TEST(FormTest, StartsHiddenShowsAndCloses) {
   EXPECT_FALSE(form.Visible());
   form.Show();
   EXPECT_TRUE(form.Visible());
-  EXPECT_TRUE(form.Widget()->isVisible());
+  EXPECT_TRUE(WidgetOf(form)->isVisible());
   form.Close();
   EXPECT_FALSE(form.Visible());
-  EXPECT_FALSE(form.Widget()->isVisible());
+  EXPECT_FALSE(WidgetOf(form)->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The window system's side of the chart view, for the backends only: the Qt
+// one over QCustomPlot (chart_view_qt.cpp) and the GDI one of Windows
+// (chart_view_win32.cpp). The view (chart_view.h) keeps the mouse rules and
+// decides what is drawn; the backend draws it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+
+#include "platform/gui/native.h"
+
+namespace tarvo::chart {
+
+class ChartView;
+
+// Implemented beside the backend's native control of the view (the object
+// that MakeNativeChart makes is both).
+class NativeChart {
+ public:
+  NativeChart() = default;
+  virtual ~NativeChart() = default;
+  NativeChart(const NativeChart&) = delete;
+  NativeChart& operator=(const NativeChart&) = delete;
+
+  // The model changed: repaint on the next pass of the event loop.
+  virtual void ModelChanged() = 0;
+  // A point was added at the end of the series.
+  virtual void PointAdded(std::size_t /*index*/) {}
+  // The view's style changed.
+  virtual void StyleChanged() = 0;
+  // Draw now, if the chart can be seen.
+  virtual void RepaintNow() = 0;
+  // Visible within its window (which may itself be hidden) and not empty.
+  virtual bool Drawable() const = 0;
+  // The data coordinates (bottom axis, left axis) of a pixel of the chart's
+  // area, by the axes' ranges as last drawn.
+  virtual std::pair<double, double> ToData(int x, int y) const = 0;
+  // The rectangle that a left drag spans, corners in any order; hidden again.
+  virtual void ShowZoomRectangle(int x0, int y0, int x1, int y1) = 0;
+  virtual void HideZoomRectangle() = 0;
+};
+
+std::unique_ptr<gui::NativeControl> MakeNativeChart(gui::Container& parent, ChartView& owner);
+
+}  // namespace tarvo::chart

@@ -1,0 +1,187 @@
+// The window system's side of the controls, for the backends only (the window
+// code in ui/ never includes this). Each control of controls.h holds one
+// NativeControl, made by the backend of the system it runs on (*_qt.cpp over
+// Qt Widgets, *_win32.cpp over the native Windows controls), and keeps every
+// rule that does not depend on the window system itself: the backends only
+// show what the control says and report what the user did through
+// NativeEvents.
+//
+// A native object may outlive its window system object (a child goes with its
+// parent's); then Exists() is false and every call does nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/color.h"
+
+namespace tarvo::gui {
+
+class Application;
+class Button;
+class CheckBox;
+class ComboBox;
+class Container;
+class Control;
+class Edit;
+class Form;
+class Label;
+class Panel;
+class Bevel;
+class StatusBar;
+class Timer;
+class TrackBar;
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+class NativeControl {
+ public:
+  NativeControl() = default;
+  virtual ~NativeControl() = default;
+  NativeControl(const NativeControl&) = delete;
+  NativeControl& operator=(const NativeControl&) = delete;
+
+  virtual bool Exists() const = 0;
+  // The control is going: nothing is reported to it from here on.
+  virtual void Release() {}
+  // In the parent's client area; a window takes width and height as the size
+  // of its client area and keeps its place on the screen.
+  virtual void SetGeometry(int left, int top, int width, int height) = 0;
+  virtual void SetVisible(bool visible) = 0;
+  virtual void SetEnabled(bool enabled) = 0;
+
+  // The caption, text or window title, by kind.
+  virtual void SetText(const std::string& /*text*/) {}
+  virtual void SetColor(Color /*background*/) {}
+  // A window's font is its children's too, unless they have one of their own.
+  virtual void SetFont(const Font& /*font*/) {}
+
+  // Labels: wrapping, and the size the caption needs on one line in the
+  // label's font (nothing when it cannot be measured).
+  virtual void SetWordWrap(bool /*wrap*/) {}
+  virtual std::optional<Size> TextSize() const { return std::nullopt; }
+
+  virtual void SetChecked(bool /*checked*/) {}
+  virtual void SetDefault(bool /*is_default*/) {}
+
+  // Combo boxes: the list, with the text kept as it is; and what the user
+  // does, driven through the native control so that it reports back as the
+  // user's own action would.
+  virtual void SetItems(const std::vector<std::string>& /*items*/, const std::string& /*text*/) {}
+  virtual void UserType(const std::string& /*text*/) {}
+  virtual void UserPick(int /*index*/) {}
+  virtual void SetItemHeight(int /*height*/) {}
+
+  // Track bars.
+  virtual void SetRange(int /*min*/, int /*max*/) {}
+  virtual void SetPosition(int /*position*/) {}
+  virtual void SetTickFrequency(int /*frequency*/) {}
+  virtual void SetThumbLength(int /*length*/) {}
+
+  // Status bars: the panels' widths (the last reaches the right edge) and texts.
+  virtual void SetPanels(const std::vector<int>& /*widths*/, const std::vector<std::string>& /*texts*/) {}
+  virtual void SetPanelText(int /*index*/, const std::string& /*text*/) {}
+
+  // Windows.
+  virtual void SetIcon(int /*width*/, int /*height*/, const std::uint32_t* /*argb*/) {}
+  // Moves a window of this outer size to the middle of its screen's work area.
+  virtual void CenterOnScreen(int /*width*/, int /*height*/) {}
+  // Shows, raises and activates the window.
+  virtual void Show() {}
+  // Closes the window as the user would; it reports Closed.
+  virtual void Close() {}
+};
+
+// The backend's makers, one per kind; `owner` is the control being made (not
+// yet complete: the maker only keeps the reference), `parent` its container.
+std::unique_ptr<NativeControl> MakeNativeWindow(Form& owner);
+std::unique_ptr<NativeControl> MakeNativeLabel(Container& parent, Label& owner);
+std::unique_ptr<NativeControl> MakeNativePanel(Container& parent, Panel& owner);
+std::unique_ptr<NativeControl> MakeNativeBevel(Container& parent, Bevel& owner);
+std::unique_ptr<NativeControl> MakeNativeCheckBox(Container& parent, CheckBox& owner);
+std::unique_ptr<NativeControl> MakeNativeButton(Container& parent, Button& owner);
+std::unique_ptr<NativeControl> MakeNativeComboBox(Container& parent, ComboBox& owner);
+std::unique_ptr<NativeControl> MakeNativeEdit(Container& parent, Edit& owner);
+std::unique_ptr<NativeControl> MakeNativeTrackBar(Container& parent, TrackBar& owner);
+std::unique_ptr<NativeControl> MakeNativeStatusBar(Container& parent, StatusBar& owner);
+
+// A repeating toolkit timer.
+class NativeTimer {
+ public:
+  NativeTimer() = default;
+  virtual ~NativeTimer() = default;
+  NativeTimer(const NativeTimer&) = delete;
+  NativeTimer& operator=(const NativeTimer&) = delete;
+
+  // Expires every `milliseconds` (1 to kLongestTimerPiece) from now on, until
+  // Stop or the next Start. Without a running toolkit it may stay stopped.
+  virtual void Start(std::uint32_t milliseconds) = 0;
+  virtual void Stop() = 0;
+  // Milliseconds to the next expiry, or -1 when stopped.
+  virtual std::int64_t Remaining() const = 0;
+};
+std::unique_ptr<NativeTimer> MakeNativeTimer(Timer& owner);
+
+// The longest period a toolkit timer is asked for (about 11.5 days); longer
+// intervals are counted in pieces.
+inline constexpr std::uint32_t kLongestTimerPiece = 1'000'000'000;
+
+// The toolkit's application: its message loop.
+class NativeApplication {
+ public:
+  NativeApplication() = default;
+  virtual ~NativeApplication() = default;
+  NativeApplication(const NativeApplication&) = delete;
+  NativeApplication& operator=(const NativeApplication&) = delete;
+
+  // Runs the message loop until Quit (also one asked for while it ran a
+  // handler).
+  virtual void Run() = 0;
+  virtual void Quit() = 0;
+  // Handles every pending message, then returns.
+  virtual void ProcessMessages() = 0;
+  // The desktop entry's id, where the system matches windows to one.
+  virtual void SetDesktopFileName(const std::string& /*id*/) {}
+};
+// `program_name` is argv[0], the only argument the toolkit is given;
+// `headless` runs it without showing anything; `platform` names the toolkit's
+// platform to start on (FindDisplay's choice), if any.
+std::unique_ptr<NativeApplication> MakeNativeApplication(const std::string& program_name, bool headless,
+                                                         const std::string& platform);
+
+// The modal message box, with `title`, over the main form when it is shown.
+// Runs a message loop of its own until the user closes it.
+void NativeShowMessage(const std::string& title, const std::string& text);
+// The save dialog: the filter as the class library writes it ("Text
+// files|*.txt|..." or a bare pattern), `file_name` the default and, on true,
+// the name chosen. An existing file is not questioned.
+bool NativeSaveDialog(const std::string& filter, std::string& file_name);
+
+// What the window system reports, passed on to the controls' own rules.
+class NativeEvents {
+ public:
+  static void Toggled(CheckBox& box, bool checked);
+  static void Clicked(Button& button);
+  // The combo box's text changed: by the user (TextEdited, raising OnChange),
+  // or by anything else that changes what it shows (TextShown).
+  static void TextEdited(ComboBox& combo, const std::string& text);
+  static void TextShown(ComboBox& combo, const std::string& text);
+  static void Picked(ComboBox& combo, const std::string& item);
+  static void TextChanged(Edit& edit, const std::string& text);
+  static void Moved(TrackBar& bar, int position);
+  // The user (or the system) changed the window's client area.
+  static void Resized(Form& form, int client_width, int client_height);
+  static void Closed(Form& form);
+  // Enter in the window: `focused` is the control that has the focus, or null.
+  // True when a button took it.
+  static bool EnterPressed(Form& form, const Control* focused);
+  static void Expired(Timer& timer);
+};
+
+}  // namespace tarvo::gui
