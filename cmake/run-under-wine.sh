@@ -12,6 +12,14 @@ shift 3
 export WINEPREFIX="$prefix"
 export WINELOADER="$wine64"
 export WINEDEBUG=-all
+# A program that faults ends (and its test fails) instead of waiting for
+# Wine's debugger.
+export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+# The virtual display that the tests' fixture started (wine-display.sh), if any.
+if [ -f "$prefix.display" ]; then
+  read -r display _ <"$prefix.display"
+  export DISPLAY="$display"
+fi
 # Wine takes the user's regional settings from the Unix locale: programs run
 # here with the same ones (English, United States) whatever the caller's.
 export LC_ALL=C.UTF-8

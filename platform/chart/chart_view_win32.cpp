@@ -1,0 +1,414 @@
+// The chart view of Windows: a window of our own that draws the model with
+// GDI: the title, the axes' titles and labels with their ticks, the grid, the
+// series (only the points in view and their neighbours), the legend when the
+// style asks for it, and the zoom rectangle while the left button drags it.
+#include "platform/chart/chart_view_win32.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/chart/axis_ticks.h"
+#include "platform/chart/chart_native.h"
+#include "platform/gui/controls_win32.h"
+
+namespace tarvo::chart {
+
+namespace {
+
+using gui::win32::BrushFor;
+using gui::win32::FontFor;
+using gui::win32::ToColorRef;
+using win32::DrawnChart;
+using win32::PixelOf;
+
+constexpr int kMargin = 4;
+constexpr int kTickLength = 4;
+constexpr int kLabelPixelHeight = 11;
+constexpr const char* kLabelFace = "Arial";
+constexpr COLORREF kGridColour = RGB(0xC0, 0xC0, 0xC0);
+// GDI takes coordinates within about ±2^15 reliably.
+constexpr double kFarthestPixel = 30000.0;
+
+// The axis title font turned a quarter left, for the left axis.
+HFONT UprightFont(const char* name, int pixel_height) {
+  static std::map<std::pair<std::string, int>, HFONT> fonts;
+  auto [it, added] = fonts.try_emplace({name, pixel_height}, nullptr);
+  if (added) {
+    it->second =
+        ::CreateFontA(-pixel_height, 0, 900, 900, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, name);
+  }
+  return it->second;
+}
+
+SIZE TextExtent(HDC dc, const std::string& text) {
+  SIZE size{0, 0};
+  if (!text.empty()) ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size;
+}
+
+void DrawTextAt(HDC dc, int x, int y, const std::string& text) {
+  ::TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+// A label: as many decimals as the step needs, none for whole steps.
+std::string LabelText(double value, double step) {
+  int decimals = 0;
+  if (step > 0.0 && step < 1.0)
+    decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// An axis's range as drawn: ascending and at least some width.
+std::pair<double, double> DrawnRange(const Axis& axis) {
+  auto [low, high] = axis.VisibleRange();
+  if (high < low) std::swap(low, high);
+  if (!(high > low)) high = low + 1.0;
+  return {low, high};
+}
+
+int ToPixel(double value) {
+  return static_cast<int>(std::lround(std::clamp(value, -kFarthestPixel, kFarthestPixel)));
+}
+
+class Win32Chart : public gui::win32::Win32Control, public NativeChart {
+ public:
+  Win32Chart(gui::Container& parent, ChartView& owner)
+      : Win32Control(owner, static_cast<Win32Control*>(parent.Native())), view_(owner) {
+    RegisterOwnClass("TarvoChart");
+    CreateOwn("TarvoChart", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+              ParentHandle());
+    Attach(Handle());
+  }
+
+  void ModelChanged() override {
+    // Many changes, one repaint: the window is marked once until it is drawn.
+    if (Handle() == nullptr || repaint_pending_) return;
+    repaint_pending_ = true;
+    ::InvalidateRect(Handle(), nullptr, FALSE);
+  }
+  void StyleChanged() override { ModelChanged(); }
+
+  void RepaintNow() override {
+    // A chart that cannot be seen draws nothing now; it is drawn when shown.
+    if (!Drawable() || !::IsWindowVisible(Handle())) return;
+    ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+
+  bool Drawable() const override {
+    if (Handle() == nullptr) return false;
+    RECT area;
+    ::GetClientRect(Handle(), &area);
+    if (area.right <= 0 || area.bottom <= 0) return false;
+    // Shown within its window: it and its containers, not the window itself.
+    const HWND root = ::GetAncestor(Handle(), GA_ROOT);
+    for (HWND h = Handle(); h != nullptr && h != root; h = ::GetParent(h)) {
+      if ((::GetWindowLongPtrA(h, GWL_STYLE) & WS_VISIBLE) == 0) return false;
+    }
+    return true;
+  }
+
+  void Release() override { released_ = true; }
+
+  std::pair<double, double> ToData(int x, int y) const override {
+    const RECT& plot = drawn_.plot;
+    const double width = std::max<double>(plot.right - plot.left, 1.0);
+    const double height = std::max<double>(plot.bottom - plot.top, 1.0);
+    return {drawn_.x_low + (x - plot.left) * (drawn_.x_high - drawn_.x_low) / width,
+            drawn_.y_low + (plot.bottom - y) * (drawn_.y_high - drawn_.y_low) / height};
+  }
+
+  void ShowZoomRectangle(int x0, int y0, int x1, int y1) override {
+    zoom_ = RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    ModelChanged();
+  }
+
+  void HideZoomRectangle() override {
+    zoom_.reset();
+    ModelChanged();
+  }
+
+  const std::optional<DrawnChart>& Drawing() const { return drawing_; }
+
+ protected:
+  LRESULT Message(UINT message, WPARAM wparam, LPARAM lparam, bool& handled) override {
+    if (released_) return 0;  // the view is going
+    switch (message) {
+      case WM_ERASEBKGND:
+        handled = true;  // the drawing covers everything
+        return 1;
+      case WM_PAINT: {
+        repaint_pending_ = false;
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(Handle(), &paint);
+        RECT area;
+        ::GetClientRect(Handle(), &area);
+        // Drawn off screen first, so that a repaint does not flicker.
+        const HDC buffer = ::CreateCompatibleDC(dc);
+        const HBITMAP bitmap =
+            ::CreateCompatibleBitmap(dc, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
+        const HGDIOBJ old = ::SelectObject(buffer, bitmap);
+        Draw(buffer, area.right, area.bottom);
+        ::BitBlt(dc, 0, 0, area.right, area.bottom, buffer, 0, 0, SRCCOPY);
+        ::SelectObject(buffer, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(buffer);
+        ::EndPaint(Handle(), &paint);
+        handled = true;
+        return 0;
+      }
+      case WM_PRINTCLIENT: {
+        RECT area;
+        ::GetClientRect(Handle(), &area);
+        Draw(reinterpret_cast<HDC>(wparam), area.right, area.bottom);
+        handled = true;
+        return 0;
+      }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        ::SetCapture(Handle());
+        view_.MousePressed(message == WM_LBUTTONDOWN ? MouseButton::Left : MouseButton::Right,
+                           GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        handled = true;
+        return 0;
+      case WM_MOUSEMOVE:
+        view_.MouseMoved(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        handled = true;
+        return 0;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+        if (::GetCapture() == Handle()) ::ReleaseCapture();
+        view_.MouseReleased(message == WM_LBUTTONUP ? MouseButton::Left : MouseButton::Right,
+                            GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
+        handled = true;
+        return 0;
+      default:
+        return Win32Control::Message(message, wparam, lparam, handled);
+    }
+  }
+
+ private:
+  void Draw(HDC dc, int width, int height) {
+    const ChartStyle& style = view_.Style();
+    const Chart& chart = view_.Model();
+    RECT area{0, 0, width, height};
+    ::FillRect(dc, &area, BrushFor(ToColorRef(style.background)));
+    ::SetBkMode(dc, TRANSPARENT);
+
+    const HFONT label_font = FontFor(kLabelFace, kLabelPixelHeight);
+    const HFONT title_font = FontFor(style.axis_title_font, style.axis_title_pixel_height);
+    const HGDIOBJ old_font = ::SelectObject(dc, label_font);
+    const int label_height = TextExtent(dc, "0").cy;
+    ::SelectObject(dc, title_font);
+    const int title_height = TextExtent(dc, "Mg").cy;
+
+    const auto [x_low, x_high] = DrawnRange(chart.BottomAxis());
+    const auto [y_low, y_high] = DrawnRange(chart.LeftAxis());
+    const std::string& bottom_title = chart.BottomAxis().Title();
+    const std::string& left_title = chart.LeftAxis().Title();
+    const std::string series_title = chart.Series().Title();
+
+    // The frame of the plotting area: the title above, the left axis's title
+    // and labels to the left, the bottom axis's labels and title below.
+    const int top = kMargin + (chart.Title().empty() ? label_height / 2 : title_height + kMargin);
+    const int bottom =
+        height - kMargin - (bottom_title.empty() ? 0 : title_height + 2) - label_height - 2 - kTickLength;
+    ::SelectObject(dc, label_font);
+    const int digit = TextExtent(dc, "0").cx;
+    const double left_increment = chart.LeftAxis().Increment();
+    const double y_step =
+        left_increment > 0.0 ? LabelStep(y_low, y_high, left_increment, bottom - top, label_height / 2.0,
+                                         [label_height](double) { return static_cast<double>(label_height); })
+                             : RoundLabelStep(y_low, y_high, bottom - top, label_height * 1.5);
+    const std::vector<double> y_values = LabelValues(y_low, y_high, y_step);
+    int widest_y = 0;
+    for (double value : y_values)
+      widest_y = std::max<int>(widest_y, TextExtent(dc, LabelText(value, y_step)).cx);
+    const int left = kMargin + (left_title.empty() ? 0 : title_height + kMargin) + widest_y + 2 + kTickLength;
+    const double bottom_increment = chart.BottomAxis().Increment();
+    // The widest label of a step: its labels at the ends of the range.
+    const auto x_room = [&](double step) {
+      double widest = 0;
+      for (double value : LabelValues(x_low, x_high, step)) {
+        widest = std::max<double>(widest, TextExtent(dc, LabelText(value, step)).cx);
+      }
+      return widest;
+    };
+    const int widest_x = static_cast<int>(std::max(TextExtent(dc, LabelText(x_low, bottom_increment)).cx,
+                                                   TextExtent(dc, LabelText(x_high, bottom_increment)).cx));
+    int legend_width = 0;
+    if (style.legend) legend_width = TextExtent(dc, series_title).cx + 30;
+    const int right = width - kMargin - std::max(widest_x / 2, 4) - legend_width;
+    const RECT plot{left, top, std::max(right, left), std::max(bottom, top)};
+    const double x_step =
+        bottom_increment > 0.0
+            ? LabelStep(x_low, x_high, bottom_increment, plot.right - plot.left, digit, x_room)
+            : RoundLabelStep(x_low, x_high, plot.right - plot.left, widest_x + digit);
+    const std::vector<double> x_values = LabelValues(x_low, x_high, x_step);
+
+    DrawnChart drawn;
+    drawn.plot = plot;
+    drawn.x_low = x_low;
+    drawn.x_high = x_high;
+    drawn.y_low = y_low;
+    drawn.y_high = y_high;
+    drawn.x_labels = x_values;
+    drawn.y_labels = y_values;
+    drawn_ = drawn;
+
+    // Grid and frame of the back wall.
+    const HPEN grid = ::CreatePen(PS_DOT, 1, kGridColour);
+    const HPEN frame = ::CreatePen(PS_SOLID, 1, kGridColour);
+    const HPEN ticks = ::CreatePen(PS_SOLID, 1, ToColorRef(style.tick_color));
+    const HGDIOBJ old_pen = ::SelectObject(dc, grid);
+    ::SetBkColor(dc, ToColorRef(style.background));
+    for (double value : x_values) {
+      const POINT p = PixelOf(drawn, value, y_low);
+      ::MoveToEx(dc, p.x, plot.top, nullptr);
+      ::LineTo(dc, p.x, plot.bottom);
+    }
+    for (double value : y_values) {
+      const POINT p = PixelOf(drawn, x_low, value);
+      ::MoveToEx(dc, plot.left, p.y, nullptr);
+      ::LineTo(dc, plot.right, p.y);
+    }
+    ::SelectObject(dc, frame);
+    const HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+
+    // Ticks and labels.
+    ::SelectObject(dc, ticks);
+    ::SelectObject(dc, label_font);
+    ::SetTextColor(dc, ToColorRef(style.tick_color));
+    for (double value : x_values) {
+      const POINT p = PixelOf(drawn, value, y_low);
+      ::MoveToEx(dc, p.x, plot.bottom, nullptr);
+      ::LineTo(dc, p.x, plot.bottom + kTickLength);
+      const std::string text = LabelText(value, x_step);
+      DrawTextAt(dc, p.x - TextExtent(dc, text).cx / 2, plot.bottom + kTickLength + 1, text);
+    }
+    for (double value : y_values) {
+      const POINT p = PixelOf(drawn, x_low, value);
+      ::MoveToEx(dc, plot.left - kTickLength, p.y, nullptr);
+      ::LineTo(dc, plot.left, p.y);
+      const std::string text = LabelText(value, y_step);
+      const SIZE size = TextExtent(dc, text);
+      DrawTextAt(dc, plot.left - kTickLength - 2 - size.cx, p.y - size.cy / 2, text);
+    }
+
+    // Titles.
+    ::SetTextColor(dc, ToColorRef(style.axis_title_color));
+    ::SelectObject(dc, title_font);
+    if (!chart.Title().empty()) {
+      DrawTextAt(dc, (width - TextExtent(dc, chart.Title()).cx) / 2, kMargin, chart.Title());
+    }
+    if (!bottom_title.empty()) {
+      DrawTextAt(dc, (plot.left + plot.right - TextExtent(dc, bottom_title).cx) / 2,
+                 height - kMargin - title_height, bottom_title);
+    }
+    if (!left_title.empty()) {
+      const int length = TextExtent(dc, left_title).cx;
+      ::SelectObject(dc, UprightFont(style.axis_title_font, style.axis_title_pixel_height));
+      DrawTextAt(dc, kMargin, (plot.top + plot.bottom + length) / 2, left_title);
+    }
+
+    // The series: the points in view and one on each side, so that the line
+    // runs to the edges; nothing outside the plotting area.
+    const std::pair<std::ptrdiff_t, std::ptrdiff_t> in_view = view_.PointsForDrawing();
+    (void)in_view;
+    const LineSeries& series = chart.Series();
+    const auto count = static_cast<std::ptrdiff_t>(series.Count());
+    if (count > 0) {
+      const auto first =
+          static_cast<std::ptrdiff_t>(std::clamp(std::floor(x_low), 0.0, static_cast<double>(count - 1)));
+      const auto last =
+          static_cast<std::ptrdiff_t>(std::clamp(std::ceil(x_high), 0.0, static_cast<double>(count - 1)));
+      std::vector<POINT> points;
+      points.reserve(static_cast<std::size_t>(last - first + 1));
+      for (std::ptrdiff_t i = first; i <= last; ++i) {
+        points.push_back(PixelOf(drawn, series.XValue(static_cast<std::size_t>(i)),
+                                 series.YValue(static_cast<std::size_t>(i))));
+      }
+      const HPEN line = ::CreatePen(PS_SOLID, 1, ToColorRef(style.series_color));
+      ::SelectObject(dc, line);
+      const int saved = ::SaveDC(dc);
+      ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+      if (points.size() == 1) {
+        ::SetPixel(dc, points[0].x, points[0].y, ToColorRef(style.series_color));
+      } else if (!points.empty()) {
+        ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+      }
+      ::RestoreDC(dc, saved);
+      ::SelectObject(dc, ticks);
+      ::DeleteObject(line);
+    }
+
+    if (style.legend) DrawLegend(dc, plot, series_title, style);
+
+    if (zoom_) ::DrawFocusRect(dc, &*zoom_);
+
+    ::SelectObject(dc, old_pen);
+    ::SelectObject(dc, old_brush);
+    ::SelectObject(dc, old_font);
+    ::DeleteObject(grid);
+    ::DeleteObject(frame);
+    ::DeleteObject(ticks);
+    drawing_ = drawn;
+  }
+
+  static void DrawLegend(HDC dc, const RECT& plot, const std::string& title, const ChartStyle& style) {
+    ::SelectObject(dc, FontFor(kLabelFace, kLabelPixelHeight));
+    const SIZE size = TextExtent(dc, title);
+    const RECT box{plot.right + 4, plot.top, plot.right + 4 + size.cx + 26, plot.top + size.cy + 6};
+    ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    const HPEN line = ::CreatePen(PS_SOLID, 1, ToColorRef(style.series_color));
+    const HGDIOBJ old = ::SelectObject(dc, line);
+    const int middle = (box.top + box.bottom) / 2;
+    ::MoveToEx(dc, box.left + 3, middle, nullptr);
+    ::LineTo(dc, box.left + 19, middle);
+    ::SelectObject(dc, old);
+    ::DeleteObject(line);
+    ::SetTextColor(dc, ToColorRef(style.tick_color));
+    DrawTextAt(dc, box.left + 22, box.top + 3, title);
+  }
+
+  ChartView& view_;
+  DrawnChart drawn_;                   // the layout in force (mouse mapping)
+  std::optional<DrawnChart> drawing_;  // the last finished drawing
+  std::optional<RECT> zoom_;
+  bool repaint_pending_ = false;  // the window is marked for a repaint
+  bool released_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<gui::NativeControl> MakeNativeChart(gui::Container& parent, ChartView& owner) {
+  return std::make_unique<Win32Chart>(parent, owner);
+}
+
+namespace win32 {
+
+std::optional<DrawnChart> LastDrawing(const ChartView& view) {
+  const auto* chart = dynamic_cast<const Win32Chart*>(view.Native());
+  if (chart == nullptr) return std::nullopt;
+  return chart->Drawing();
+}
+
+POINT PixelOf(const DrawnChart& drawn, double x, double y) {
+  const RECT& plot = drawn.plot;
+  const double px = plot.left + (x - drawn.x_low) / (drawn.x_high - drawn.x_low) * (plot.right - plot.left);
+  const double py = plot.bottom - (y - drawn.y_low) / (drawn.y_high - drawn.y_low) * (plot.bottom - plot.top);
+  return POINT{ToPixel(px), ToPixel(py)};
+}
+
+}  // namespace win32
+
+}  // namespace tarvo::chart

@@ -1,0 +1,29 @@
+// What the GDI chart view drew last, for tests that look at it through the
+// Windows API (a drawing is asked for with WM_PRINTCLIENT or comes with
+// WM_PAINT).
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/chart/chart_view.h"
+
+namespace tarvo::chart::win32 {
+
+struct DrawnChart {
+  RECT plot{};  // the plotting area, in the chart's pixels
+  double x_low = 0.0, x_high = 0.0;
+  double y_low = 0.0, y_high = 0.0;
+  std::vector<double> x_labels;  // the values labelled on the bottom axis
+  std::vector<double> y_labels;  // and on the left axis
+};
+
+// Nothing before the first drawing.
+std::optional<DrawnChart> LastDrawing(const ChartView& view);
+
+// The pixel of a data point by the last drawing's axes.
+POINT PixelOf(const DrawnChart& drawn, double x, double y);
+
+}  // namespace tarvo::chart::win32

@@ -1,0 +1,335 @@
+// The GDI chart view: what it draws follows the model (looked at in the
+// pixels of a drawing asked for with WM_PRINTCLIENT), only the points in view
+// are drawn, repaints wait for the loop, and the mouse works through the model.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/chart/chart_view.h"
+#include "platform/chart/chart_view_win32.h"
+#include "platform/gui/controls.h"
+#include "tests/platform/gui/win32_test_support.h"
+
+namespace tarvo::chart {
+namespace {
+
+using gui::testing::Hwnd;
+using win32::DrawnChart;
+using win32::LastDrawing;
+using win32::PixelOf;
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row from the top
+
+  std::uint32_t At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
+  // Pixels in a rectangle that satisfy `test`.
+  int Count(const RECT& area, const std::function<bool(std::uint32_t)>& test) const {
+    int count = 0;
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, height); ++y) {
+      for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, width); ++x)
+        count += test(At(x, y));
+    }
+    return count;
+  }
+};
+
+bool Red(std::uint32_t p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; }
+bool Blue(std::uint32_t p) { return (p & 0xFF) > 160 && ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96; }
+
+class Win32ChartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui::testing::Win32TestApplication();
+    form = std::make_unique<gui::Form>();
+    form->SetBounds(0, 0, 408, 327);
+    view = std::make_unique<ChartView>(*form);
+    view->SetAlign(gui::Align::Client);
+  }
+  void TearDown() override {
+    view.reset();
+    form.reset();
+  }
+
+  // The view drawn into a bitmap as it would be on screen.
+  Image Render() const {
+    const HWND hwnd = Hwnd(*view);
+    RECT area;
+    ::GetClientRect(hwnd, &area);
+    Image image;
+    image.width = area.right;
+    image.height = area.bottom;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = image.width;
+    format.bmiHeader.biHeight = -image.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = ::CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ::SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    image.pixels.assign(first, first + static_cast<std::ptrdiff_t>(image.width) * image.height);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return image;
+  }
+
+  DrawnChart Drawn() const {
+    const auto drawn = LastDrawing(*view);
+    EXPECT_TRUE(drawn.has_value());
+    return drawn.value_or(DrawnChart{});
+  }
+
+  void Mouse(UINT message, POINT at, WPARAM keys = 0) const {
+    ::SendMessageA(Hwnd(*view), message, keys, MAKELPARAM(at.x, at.y));
+  }
+  void Drag(UINT down, UINT up, WPARAM keys, POINT from, POINT to) const {
+    Mouse(down, from, keys);
+    Mouse(WM_MOUSEMOVE, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, keys);
+    Mouse(WM_MOUSEMOVE, to, keys);
+    Mouse(up, to);
+  }
+
+  std::unique_ptr<gui::Form> form;
+  std::unique_ptr<ChartView> view;
+};
+
+TEST_F(Win32ChartTest, DrawsTheSeriesInItsColourWhereThePointsAreAndNowhereElse) {
+  for (int i = 0; i < 100; ++i) view->Series().Add(500 + 3 * i);
+  view->BottomAxis().SetMinMax(0, 60);
+  view->LeftAxis().SetMinMax(0, 1000);
+  const Image image = Render();
+  const DrawnChart drawn = Drawn();
+  EXPECT_EQ(image.At(1, 1), 0xFFFFFFu);  // the chart's white
+  ASSERT_GT(drawn.plot.right - drawn.plot.left, 200);
+  ASSERT_GT(drawn.plot.bottom - drawn.plot.top, 150);
+  for (int i : {0, 10, 30, 59}) {
+    SCOPED_TRACE(i);
+    const POINT p = PixelOf(drawn, i, 500 + 3 * i);
+    EXPECT_GT(image.Count(RECT{p.x - 1, p.y - 1, p.x + 2, p.y + 2}, Red), 0);
+  }
+  // Points 61 to 99 lie right of the plotting area: nothing red there.
+  EXPECT_EQ(image.Count(RECT{drawn.plot.right + 1, 0, image.width, image.height}, Red), 0);
+  // And the series leaves the area below the line empty.
+  const POINT low = PixelOf(drawn, 30, 300);
+  EXPECT_EQ(image.Count(RECT{low.x - 3, low.y - 3, low.x + 3, low.y + 3}, Red), 0);
+
+  ChartStyle style;
+  style.series_color = gui::clBlue;
+  view->SetStyle(style);
+  const Image blue = Render();
+  const POINT p = PixelOf(drawn, 30, 590);
+  EXPECT_EQ(blue.Count(RECT{p.x - 1, p.y - 1, p.x + 2, p.y + 2}, Red), 0);
+  EXPECT_GT(blue.Count(RECT{p.x - 1, p.y - 1, p.x + 2, p.y + 2}, Blue), 0);
+}
+
+TEST_F(Win32ChartTest, AxesShowTheModelsRangesAndLabelSteps) {
+  view->LeftAxis().SetMinMax(0, 660);
+  view->BottomAxis().SetMinMax(60, 120);
+  view->BottomAxis().SetIncrement(5);
+  Render();
+  DrawnChart drawn = Drawn();
+  EXPECT_EQ(drawn.x_low, 60);
+  EXPECT_EQ(drawn.x_high, 120);
+  EXPECT_EQ(drawn.y_low, 0);
+  EXPECT_EQ(drawn.y_high, 660);
+  // The increment is the smallest step: multiples of it, the same step apart,
+  // from the start of the range to its end.
+  ASSERT_GE(drawn.x_labels.size(), 4u);
+  const double step = drawn.x_labels[1] - drawn.x_labels[0];
+  EXPECT_EQ(std::fmod(step, 5.0), 0.0);
+  EXPECT_EQ(drawn.x_labels.front(), 60);
+  EXPECT_GT(drawn.x_labels.back(), 120 - step);
+  for (std::size_t i = 1; i < drawn.x_labels.size(); ++i)
+    EXPECT_EQ(drawn.x_labels[i] - drawn.x_labels[i - 1], step);
+  // The left axis has round steps.
+  ASSERT_GE(drawn.y_labels.size(), 4u);
+  EXPECT_EQ(drawn.y_labels.front(), 0);
+  EXPECT_LE(drawn.y_labels.back(), 660);
+
+  // A narrow chart labels fewer steps of the same increment.
+  form->SetBounds(0, 0, 158, 327);
+  Render();
+  const DrawnChart narrow = Drawn();
+  ASSERT_GE(narrow.x_labels.size(), 2u);
+  EXPECT_GT(narrow.x_labels[1] - narrow.x_labels[0], step);
+  EXPECT_EQ(std::fmod(narrow.x_labels[1] - narrow.x_labels[0], 5.0), 0.0);
+
+  // An automatic bottom axis covers the page's points.
+  view->BottomAxis().SetAutomatic(true);
+  view->Series().Add(600);
+  view->Series().Add(610);
+  Render();
+  drawn = Drawn();
+  EXPECT_EQ(drawn.x_low, 0);
+  EXPECT_EQ(drawn.x_high, 1);
+}
+
+TEST_F(Win32ChartTest, TitlesAreDrawnInTheTitleColourWhereTheyBelong) {
+  view->LeftAxis().SetMinMax(0, 660);
+  view->BottomAxis().SetMinMax(0, 60);
+  const auto blue_around = [&](const Image& image, const DrawnChart& drawn) {
+    struct Areas {
+      int above, left, below;
+    };
+    return Areas{image.Count(RECT{0, 0, image.width, drawn.plot.top}, Blue),
+                 image.Count(RECT{0, drawn.plot.top, 20, drawn.plot.bottom}, Blue),
+                 image.Count(RECT{drawn.plot.left, image.height - 16, image.width, image.height}, Blue)};
+  };
+  const Image plain = Render();
+  const auto none = blue_around(plain, Drawn());
+  EXPECT_EQ(none.above + none.left + none.below, 0);
+
+  view->Model().SetTitle("TARVO CPU Clock Speed");
+  view->LeftAxis().SetTitle("MHz");
+  view->BottomAxis().SetTitle("Sample number x 1 second(s)");
+  const Image image = Render();
+  const auto titled = blue_around(image, Drawn());
+  EXPECT_GT(titled.above, 20);
+  EXPECT_GT(titled.left, 10);
+  EXPECT_GT(titled.below, 20);
+}
+
+TEST_F(Win32ChartTest, DrawsOnlyThePointsInView) {
+  view->Model().SetMaxPointsPerPage(60);
+  view->BottomAxis().SetMinMax(0, 60);
+  for (int i = 0; i < 1'000'000; ++i) view->Series().Add(600 + (i % 50));
+  view->BottomAxis().Scroll(60, false);
+  Render();
+  EXPECT_EQ(view->PointsDrawn(), 61u);  // samples 60 to 120
+
+  view->BottomAxis().SetMinMax(999'990, 1'000'050);  // the newest points and beyond
+  Render();
+  EXPECT_EQ(view->PointsDrawn(), 10u);
+
+  view->Model().Unzoom();  // automatic: the page, 60 points
+  Render();
+  EXPECT_EQ(view->PointsDrawn(), 60u);
+}
+
+TEST_F(Win32ChartTest, ButtonsSitOnTheChart) {
+  gui::Button left(*view);
+  left.SetBounds(0, 0, 17, 17);
+  gui::Button right(*view);
+  right.SetBounds(16, 0, 17, 17);
+  EXPECT_EQ(::GetParent(Hwnd(left)), Hwnd(*view));
+  EXPECT_EQ(gui::testing::BoxInParent(Hwnd(right)), (gui::testing::Box{16, 0, 17, 17}));
+  EXPECT_EQ(gui::testing::BoxInParent(Hwnd(*view)), (gui::testing::Box{0, 0, 400, 300}));
+  int clicks = 0;
+  left.OnClick = [&] { ++clicks; };
+  gui::testing::UserClick(left);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Win32ChartTest, ChangesRepaintOnTheNextPassOfTheLoopAndAHiddenChartWaits) {
+  view->BottomAxis().SetMinMax(0, 60);
+  form->Show();
+  gui::testing::Win32TestApplication().ProcessMessages();
+  view->Repaint();
+  ASSERT_EQ(Drawn().x_high, 60);
+
+  for (int i = 0; i < 100; ++i) view->Series().Add(600 + i);
+  view->BottomAxis().Scroll(60, false);
+  view->LeftAxis().SetMinMax(0, 770);
+  EXPECT_EQ(Drawn().x_high, 60);  // nothing drawn yet
+  EXPECT_TRUE(::GetUpdateRect(Hwnd(*view), nullptr, FALSE));
+  gui::testing::Win32TestApplication().ProcessMessages();
+  EXPECT_EQ(Drawn().x_high, 120);
+  EXPECT_EQ(Drawn().y_high, 770);
+
+  form->SetVisible(false);
+  view->BottomAxis().SetMinMax(0, 60);
+  view->Repaint();
+  gui::testing::Win32TestApplication().ProcessMessages();
+  EXPECT_EQ(Drawn().x_high, 120);
+  form->Close();
+}
+
+// Mouse drags on the chart, in the pixels of the last drawing.
+class Win32ChartMouseTest : public Win32ChartTest {
+ protected:
+  void SetUp() override {
+    Win32ChartTest::SetUp();
+    for (int i = 0; i < 100; ++i) view->Series().Add(500 + i);
+    view->BottomAxis().SetMinMax(0, 60);
+    view->LeftAxis().SetMinMax(0, 1000);
+    Render();
+    drawn = Drawn();
+  }
+  POINT At(double x, double y) const { return PixelOf(drawn, x, y); }
+
+  DrawnChart drawn;
+};
+
+TEST_F(Win32ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
+  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, At(10, 800), At(30, 200));
+  const auto [x0, x1] = view->BottomAxis().VisibleRange();
+  const auto [y0, y1] = view->LeftAxis().VisibleRange();
+  // Within a pixel's worth of data.
+  EXPECT_NEAR(x0, 10, 0.5);
+  EXPECT_NEAR(x1, 30, 0.5);
+  EXPECT_NEAR(y0, 200, 10);
+  EXPECT_NEAR(y1, 800, 10);
+  EXPECT_FALSE(view->BottomAxis().Automatic());
+
+  Render();
+  drawn = Drawn();
+  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, At(25, 300), At(15, 700));
+  EXPECT_TRUE(view->BottomAxis().Automatic());
+  EXPECT_TRUE(view->LeftAxis().Automatic());
+  Render();
+  EXPECT_EQ(Drawn().x_low, 0);
+  EXPECT_EQ(Drawn().x_high, 99);
+}
+
+TEST_F(Win32ChartMouseTest, ClickWithoutDragChangesNothing) {
+  const POINT at = At(20, 500);
+  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, at, POINT{at.x + 1, at.y + 1});
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
+  EXPECT_FALSE(view->BottomAxis().Automatic());
+}
+
+TEST_F(Win32ChartMouseTest, RightDragPansWithTheMouse) {
+  // Dragging the content 10 samples to the left shows 10 samples further on.
+  Drag(WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, At(30, 500), At(20, 600));
+  const auto [x0, x1] = view->BottomAxis().VisibleRange();
+  const auto [y0, y1] = view->LeftAxis().VisibleRange();
+  EXPECT_NEAR(x0, 10, 0.5);
+  EXPECT_NEAR(x1, 70, 0.5);
+  EXPECT_NEAR(y0, -100, 10);
+  EXPECT_NEAR(y1, 900, 10);
+}
+
+TEST_F(Win32ChartMouseTest, ZoomRectangleIsDrawnWhileTheLeftButtonDrags) {
+  const Image before = Render();
+  const POINT from = At(10, 800);
+  const POINT to = At(30, 200);
+  Mouse(WM_LBUTTONDOWN, from, MK_LBUTTON);
+  Mouse(WM_MOUSEMOVE, to, MK_LBUTTON);
+  const Image during = Render();
+  // Its edges: many pixels along the top edge differ from the plain drawing.
+  int changed = 0;
+  for (int x = from.x + 1; x < to.x; ++x) changed += during.At(x, from.y) != before.At(x, from.y);
+  EXPECT_GT(changed, (to.x - from.x) / 4);
+  Mouse(WM_LBUTTONUP, from);  // back where it started: a click, no zoom
+  EXPECT_EQ(Render().pixels, before.pixels);
+}
+
+}  // namespace
+}  // namespace tarvo::chart
