@@ -1,5 +1,6 @@
 // TARVO CPU Speed: the program's main block.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -7,18 +8,22 @@
 #include <vector>
 
 #include "app/command_options.h"
+#include "app/console.h"
 #include "platform/gui/application.h"
 #include "platform/gui/display.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
 int main(int argc, char** argv) {
+  tarvo::app::UseCallersConsole();
   // The "--" options first, before any toolkit object: they need no display.
   {
     tarvo::app::CommandServices services;
     services.version = TARVO_VERSION;
     const std::string invoked = argc > 0 ? argv[0] : "CPUSpeed";
-    services.program_name = invoked.substr(invoked.find_last_of('/') + 1);
+    // The file name alone, after the system's folder separators (on Windows
+    // the backslash too).
+    services.program_name = std::filesystem::path(invoked).filename().string();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (const std::optional<int> status =
             tarvo::app::RunCommandOptions(arguments, std::cout, std::cerr, services)) {
@@ -30,10 +35,8 @@ int main(int argc, char** argv) {
   // Decided before the toolkit starts, which cannot do without a display.
   const tarvo::gui::DisplayState display = tarvo::gui::FindDisplay();
   if (!display.visible && !has_arguments) {
-    std::fprintf(stderr,
-                 "TARVO CPU Speed needs a display, and none was found (%s): start it from a desktop session, "
-                 "or under a virtual display with xvfb-run -a ./run.sh\n",
-                 display.reason.c_str());
+    std::fprintf(stderr, "TARVO CPU Speed needs a display, and none was found (%s): %s\n",
+                 display.reason.c_str(), display.hint.c_str());
     return 2;
   }
   // Without a display the command-line mode works unattended: the same
