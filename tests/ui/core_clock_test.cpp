@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "tests/ui/window_fixture.h"
@@ -61,8 +62,12 @@ TEST_F(CoreClockWindowTest, MethodAndSpreadAreShownInTheLocaleOfTheUser) {
   }
   QueuePrimingTick();
   Tick();
-  EXPECT_THAT(w.lblCoreClock.Caption(),
-              ::testing::MatchesRegex("Core clock 3\\.19[0-9] MHz, CPU 0\nmul\\. chain, spread 0,0[1-9] %"));
+  // std::regex: GoogleTest's own regular expressions on Windows have no
+  // bracket expressions.
+  const std::string caption = w.lblCoreClock.Caption();
+  EXPECT_TRUE(std::regex_match(
+      caption, std::regex("Core clock 3\\.19[0-9] MHz, CPU 0\nmul\\. chain, spread 0,0[1-9] %")))
+      << caption;
 }
 
 TEST_F(CoreClockWindowTest, ADisagreementIsSaidBesideTheNewestFigure) {
