@@ -122,11 +122,37 @@ void Win32Control::Detach() {
   hwnd_ = nullptr;
 }
 
+namespace {
+
+// Where siblings overlap, the one made later is drawn on top (as with the
+// class library and Qt), while Tab still visits the controls in the order
+// they were made (Windows follows the stacking order for both). So a new
+// child goes below every earlier sibling that Tab visits (a tab stop, or a
+// container of them) and above every other: those stay above the rest, in
+// the order they were made, and the rest lie below them, the newest on top.
+void StackNewChild(HWND hwnd) {
+  if (hwnd == nullptr) return;
+  HWND after = HWND_TOP;
+  for (HWND sibling = ::GetWindow(hwnd, GW_HWNDFIRST); sibling != nullptr;
+       sibling = ::GetWindow(sibling, GW_HWNDNEXT)) {
+    if (sibling == hwnd) continue;
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrA(sibling, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(::GetWindowLongPtrA(sibling, GWL_EXSTYLE));
+    if ((style & WS_TABSTOP) != 0 || (ex_style & WS_EX_CONTROLPARENT) != 0) after = sibling;
+  }
+  ::SetWindowPos(hwnd, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 HWND Win32Control::CreateChild(const char* window_class, DWORD style, DWORD ex_style, const char* text) {
   const HWND parent = ParentHandle();
   if (parent == nullptr) return nullptr;
-  return ::CreateWindowExA(ex_style, window_class, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
-                           parent, reinterpret_cast<HMENU>(NextChildId()), Module(), nullptr);
+  const HWND hwnd =
+      ::CreateWindowExA(ex_style, window_class, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                        reinterpret_cast<HMENU>(NextChildId()), Module(), nullptr);
+  StackNewChild(hwnd);
+  return hwnd;
 }
 
 void Win32Control::RegisterOwnClass(const char* window_class, HBRUSH background) {
@@ -153,6 +179,7 @@ HWND Win32Control::CreateOwn(const char* window_class, DWORD style, DWORD ex_sty
       ::CreateWindowExA(ex_style, window_class, "", style, 0, 0, 0, 0, parent,
                         child ? reinterpret_cast<HMENU>(NextChildId()) : nullptr, Module(), this);
   if (hwnd == nullptr) hwnd_ = nullptr;
+  if (child) StackNewChild(hwnd);
   return hwnd;
 }
 

@@ -280,6 +280,45 @@ TEST_F(Win32ControlsTest, EnterPressesTheFocusedButtonElseTheEnabledDefaultOne) 
   form->Close();
 }
 
+TEST_F(Win32ControlsTest, LaterControlsAreDrawnOverEarlierOnesWhileTabKeepsTheOrderTheyWereMade) {
+  // A band across the top with a label and a button made later over it.
+  Label band(*form);
+  band.SetAutoSize(false);
+  band.SetBounds(0, 0, 384, 21);
+  Label over(*form);
+  over.SetAutoSize(false);
+  over.SetBounds(200, 0, 163, 21);
+  Button info(*form);
+  info.SetBounds(365, 2, 17, 17);
+  Panel panel(*form);
+  panel.SetBounds(0, 30, 384, 40);
+  Button first(panel);
+  first.SetBounds(0, 0, 50, 20);
+  Edit edit(panel);
+  edit.SetBounds(60, 0, 100, 21);
+  Button last(*form);
+  last.SetBounds(0, 80, 50, 20);
+  form->Show();
+
+  const HWND window = Hwnd(*form);
+  const auto on_top_at = [&](LONG x, LONG y) {
+    return ::ChildWindowFromPointEx(window, {x, y}, CWP_SKIPINVISIBLE);
+  };
+  EXPECT_EQ(on_top_at(10, 10), Hwnd(band));
+  EXPECT_EQ(on_top_at(210, 10), Hwnd(over));
+  EXPECT_EQ(on_top_at(370, 10), Hwnd(info));
+
+  std::vector<HWND> visited;
+  HWND item = ::GetNextDlgTabItem(window, nullptr, FALSE);
+  for (int i = 0; i < 8 && item != nullptr; ++i) {
+    visited.push_back(item);
+    item = ::GetNextDlgTabItem(window, item, FALSE);
+    if (item == visited.front()) break;
+  }
+  EXPECT_EQ(visited, (std::vector<HWND>{Hwnd(info), Hwnd(first), Hwnd(edit), Hwnd(last)}));
+  form->Close();
+}
+
 TEST_F(Win32ControlsTest, ComboBoxReportsTypingAndPickingButNotCode) {
   ComboBox combo(*form);
   combo.SetItems({"0.01", "0.1", "1"});
