@@ -28,6 +28,7 @@ TfrmCPUSpeed::TfrmCPUSpeed(WindowServices services)
     };
   }
   DefineForm();
+  NameControls();
 }
 
 TfrmCPUSpeed::~TfrmCPUSpeed() { Destroy(); }

@@ -183,6 +183,9 @@ class TfrmCPUSpeed : public gui::Form {
 
  private:
   void DefineForm();
+  // What each control is called to assistive technology, where its caption
+  // alone does not say it (accessibility.cpp).
+  void NameControls();
   void CeilingTest(double mhz);
   // Left axis 0 to the ceiling (manual), a page of 60 samples, the bottom
   // label step.

@@ -185,6 +185,78 @@ void Chart::Pan(double dx, double dy) {
   Changed();
 }
 
+void Chart::Zoom(double factor) {
+  if (!(factor > 0.0) || !std::isfinite(factor)) return;
+  const auto zoom = [factor](Axis& axis) {
+    const auto [low, high] = axis.VisibleRange();
+    const double middle = low + (high - low) / 2.0;
+    const double half = (high - low) / 2.0 / factor;
+    axis.minimum_ = middle - half;
+    axis.maximum_ = middle + half;
+    axis.automatic_ = false;
+  };
+  zoom(bottom_);
+  zoom(left_);
+  Changed();
+}
+
+void Chart::Apply(ViewKey key) {
+  // One key press pans by this share of the range in view.
+  constexpr double kPanStep = 0.1;
+  const auto width = [this] {
+    const auto [low, high] = bottom_.VisibleRange();
+    return (high - low) * kPanStep;
+  };
+  const auto height = [this] {
+    const auto [low, high] = left_.VisibleRange();
+    return (high - low) * kPanStep;
+  };
+  switch (key) {
+    case ViewKey::ZoomIn:
+      Zoom(2.0);
+      break;
+    case ViewKey::ZoomOut:
+      Zoom(0.5);
+      break;
+    case ViewKey::Unzoom:
+      Unzoom();
+      break;
+    case ViewKey::PanLeft:
+      Pan(-width(), 0.0);
+      break;
+    case ViewKey::PanRight:
+      Pan(width(), 0.0);
+      break;
+    case ViewKey::PanUp:
+      Pan(0.0, height());
+      break;
+    case ViewKey::PanDown:
+      Pan(0.0, -height());
+      break;
+  }
+}
+
+std::string Chart::Describe(const std::function<std::string(double)>& number) const {
+  const auto with_unit = [](const std::string& text, const std::string& unit) {
+    return unit.empty() ? text : text + " " + unit;
+  };
+  std::string text;
+  if (series_.Count() == 0) {
+    text = "No points yet.";
+  } else {
+    const std::size_t last = series_.Count() - 1;
+    if (!series_.Title().empty()) text = series_.Title() + ": ";
+    text += (text.empty() ? "Latest " : "latest ") + with_unit(number(series_.YValue(last)), left_.Title()) +
+            " at " + number(series_.XValue(last)) + ".";
+  }
+  const auto range = [&number](const Axis& axis) {
+    const auto [low, high] = axis.VisibleRange();
+    const std::string span = number(low) + " to " + number(high);
+    return axis.Title().empty() ? span : axis.Title() + " " + span;
+  };
+  return text + " In view: " + range(bottom_) + ", " + range(left_) + ".";
+}
+
 void Chart::Changed() {
   if (on_changed) on_changed();
 }

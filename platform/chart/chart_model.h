@@ -14,6 +14,17 @@ namespace tarvo::chart {
 
 class Chart;
 
+// What the keyboard does to the view of a chart that has the focus.
+enum class ViewKey {
+  ZoomIn,    // both axes to half their range, about its middle
+  ZoomOut,   // both axes to twice their range, about its middle
+  Unzoom,    // both axes automatic again, as after a leftward drag
+  PanLeft,   // the range a tenth of its width to the left (earlier points)
+  PanRight,  // ... to the right (later points)
+  PanUp,     // the range a tenth of its height up (higher values)
+  PanDown,   // ... down (lower values)
+};
+
 class Axis {
  public:
   double Minimum() const { return minimum_; }
@@ -115,6 +126,18 @@ class Chart {
   void Unzoom();
   // Panning by a data offset on both axes (axes become manual).
   void Pan(double dx, double dy);
+  // Both axes to their visible range divided by `factor` about its middle
+  // (axes become manual): 2 zooms in, 0.5 zooms out. A factor that is not
+  // positive and finite changes nothing.
+  void Zoom(double factor);
+  // The keyboard's zooming and panning (ViewKey).
+  void Apply(ViewKey key);
+
+  // The chart in words, for a screen reader: the latest point and the ranges
+  // in view, with the axes' titles as their units, numbers as `number` writes
+  // them: "CPU Clock Speed: latest 2400 MHz at 15. In view: Sample number 0
+  // to 60, MHz 0 to 2640." ("No points yet." before the first point).
+  std::string Describe(const std::function<std::string(double)>& number) const;
 
   // Called after every change, so that a view can repaint. One listener.
   std::function<void()> on_changed;

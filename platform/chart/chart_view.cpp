@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/chart/chart_native.h"
 #include "platform/gui/native.h"
+#include "platform/text/format.h"
 
 namespace tarvo::chart {
 
@@ -13,6 +15,12 @@ namespace {
 
 // A drag shorter than this (in pixels, both ways) is a click and zooms nothing.
 constexpr int kMinimumDrag = 3;
+
+// Numbers in the chart's description: at most two decimals, in the user's
+// format.
+std::string DescriptionNumber(double value) {
+  return text::FloatToStr(static_cast<long double>(std::round(value * 100.0) / 100.0));
+}
 
 }  // namespace
 
@@ -43,7 +51,12 @@ bool ChartView::Drawable() const { return NativeView().Drawable(); }
 std::pair<std::ptrdiff_t, std::ptrdiff_t> ChartView::PointsForDrawing() {
   const auto [first, last] = model_.PointsInView();
   points_drawn_ = first <= last ? static_cast<std::size_t>(last - first) + 1 : 0;
+  SetAccessibleDescription(model_.Describe(DescriptionNumber));
   return {first, last};
+}
+
+void ChartView::KeyPressed(ViewKey key) {
+  gui::Guard([&] { model_.Apply(key); });
 }
 
 void ChartView::MousePressed(MouseButton button, int x, int y) {

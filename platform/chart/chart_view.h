@@ -34,6 +34,12 @@ enum class MouseButton { Left, Right, Other };
 // several changes in one repaint; a hidden chart does not repaint until it is
 // shown. The bottom axis's increment is the smallest label step: where labels
 // would collide, every 2nd, 5th, 10th, ... step is labelled (axis_ticks.h).
+//
+// The chart takes the focus by Tab or a click and shows it with a focus
+// frame. With the focus, + (or =) zooms in, - zooms out, 0 or Home unzooms
+// and the arrow keys pan (ViewKey); other keys go on to the window. To
+// assistive technology it is a chart whose description (Chart::Describe) is
+// brought up to date with every drawing.
 class ChartView : public gui::Container {
  public:
   explicit ChartView(gui::Container& parent);
@@ -62,8 +68,11 @@ class ChartView : public gui::Container {
   void MousePressed(MouseButton button, int x, int y);
   void MouseMoved(int x, int y);
   void MouseReleased(MouseButton button, int x, int y);
+  // A key of the chart's keyboard, pressed while the chart has the focus.
+  void KeyPressed(ViewKey key);
   // The indices of the points that a drawing shows, those whose X lies in the
-  // bottom axis's range (first > last for none); PointsDrawn counts them.
+  // bottom axis's range (first > last for none); PointsDrawn counts them. The
+  // accessible description follows the drawing.
   std::pair<std::ptrdiff_t, std::ptrdiff_t> PointsForDrawing();
 
  private:

@@ -5,13 +5,21 @@
 #include <cmath>
 #include <functional>
 
+#include <optional>
+
 #include <qcustomplot.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "platform/chart/axis_ticks.h"
 #include "platform/chart/chart_native.h"
@@ -86,6 +94,8 @@ class PlotWidget : public QCustomPlot {
   using QCustomPlot::QCustomPlot;
 
   std::function<void()> on_shown;
+  // A key pressed while the plot has the focus; true when it was used.
+  std::function<bool(int)> on_key;
 
   // Visible within its window (which may itself be hidden) and not empty.
   bool Drawable() const { return isVisibleTo(window()) && width() > 0 && height() > 0; }
@@ -104,6 +114,39 @@ class PlotWidget : public QCustomPlot {
     return handled;
   }
 
+  void keyPressEvent(QKeyEvent* event) override {
+    if (on_key && on_key(event->key())) {
+      event->accept();
+      return;
+    }
+    QCustomPlot::keyPressEvent(event);  // on to the window (Enter, say)
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QCustomPlot::focusInEvent(event);
+    update();
+  }
+
+  void focusOutEvent(QFocusEvent* event) override {
+    QCustomPlot::focusOutEvent(event);
+    update();
+  }
+
+  // The plot's drawing, and over it the style's focus frame while the plot
+  // has the focus.
+  void paintEvent(QPaintEvent* event) override {
+    QCustomPlot::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    // Also after a click: the frame says that the keys now work on the chart.
+    option.state |= QStyle::State_KeyboardFocusChange;
+    option.rect = rect().adjusted(1, 1, -1, -1);
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+
   void resizeEvent(QResizeEvent* event) override {
     if (event->size().isEmpty()) {
       // Nothing to draw into: no replot now, one when there is room again.
@@ -113,6 +156,37 @@ class PlotWidget : public QCustomPlot {
     QCustomPlot::resizeEvent(event);
   }
 };
+
+// To assistive technology a plot is a chart (and not a plain widget); its name
+// and description are the widget's own.
+QAccessibleInterface* PlotAccessible(const QString& /*class_name*/, QObject* object) {
+  if (auto* plot = dynamic_cast<PlotWidget*>(object)) return new QAccessibleWidget(plot, QAccessible::Chart);
+  return nullptr;
+}
+
+// The keys of the chart's keyboard, as Qt names them.
+std::optional<ViewKey> ViewKeyFor(int key) {
+  switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      return ViewKey::ZoomIn;
+    case Qt::Key_Minus:
+      return ViewKey::ZoomOut;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+      return ViewKey::Unzoom;
+    case Qt::Key_Left:
+      return ViewKey::PanLeft;
+    case Qt::Key_Right:
+      return ViewKey::PanRight;
+    case Qt::Key_Up:
+      return ViewKey::PanUp;
+    case Qt::Key_Down:
+      return ViewKey::PanDown;
+    default:
+      return std::nullopt;
+  }
+}
 
 MouseButton ButtonOf(const QMouseEvent* event) {
   switch (event->button()) {
@@ -130,7 +204,13 @@ class QtChart : public gui::QtControl, public NativeChart {
  public:
   QtChart(gui::Container& parent, ChartView& view)
       : gui::QtControl(new PlotWidget(gui::WidgetOf(parent))), view_(view) {
+    static const bool accessible_plots = [] {
+      QAccessible::installFactory(PlotAccessible);
+      return true;
+    }();
+    (void)accessible_plots;
     plot_ = static_cast<PlotWidget*>(Widget());
+    plot_->setFocusPolicy(Qt::StrongFocus);
     context_ = new QObject(plot_);
     plot_->setInteractions(QCP::Interactions());
     plot_->setSelectionRectMode(QCP::srmNone);
@@ -158,11 +238,17 @@ class QtChart : public gui::QtControl, public NativeChart {
     plot_->on_shown = [this] {
       if (repaint_pending_) ModelChanged();
     };
+    plot_->on_key = [this](int key) {
+      const std::optional<ViewKey> view_key = ViewKeyFor(key);
+      if (view_key) view_.KeyPressed(*view_key);
+      return view_key.has_value();
+    };
   }
 
   void Release() override {
     if (plot_.isNull()) return;
     plot_->on_shown = nullptr;
+    plot_->on_key = nullptr;
     delete context_;  // no more calls into the view from the plot
     context_ = nullptr;
   }

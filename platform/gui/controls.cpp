@@ -83,6 +83,18 @@ void Control::SetEnabled(bool enabled) {
   if (native_) native_->SetEnabled(enabled);
 }
 
+void Control::SetAccessibleName(const std::string& name) {
+  if (name == accessible_name_) return;  // a screen reader hears of changes only
+  accessible_name_ = name;
+  if (native_) native_->SetAccessibleName(name);
+}
+
+void Control::SetAccessibleDescription(const std::string& description) {
+  if (description == accessible_description_) return;
+  accessible_description_ = description;
+  if (native_) native_->SetAccessibleDescription(description);
+}
+
 void Control::SetAlign(Align align) {
   if (align == align_) return;
   align_ = align;
@@ -160,6 +172,11 @@ void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
   if (NativeControl* native = Native()) native->SetText(caption);
   FitText();
+}
+
+void Label::SetFocusControl(Control* control) {
+  focus_control_ = control;
+  if (Native() != nullptr) Native()->SetFocusControl(control);
 }
 
 void Label::SetWordWrap(bool wrap) {

@@ -60,6 +60,15 @@ class Control {
   Align GetAlign() const { return align_; }
   void SetAlign(Align align);
 
+  // What assistive technology (a screen reader, through the accessibility
+  // bus) announces for the control: the name says what it is, the description
+  // adds what the name does not. Neither changes a caption or a text; a
+  // control without a name of its own is announced by its caption.
+  const std::string& AccessibleName() const { return accessible_name_; }
+  void SetAccessibleName(const std::string& name);
+  const std::string& AccessibleDescription() const { return accessible_description_; }
+  void SetAccessibleDescription(const std::string& description);
+
   Container* Parent() const { return parent_; }
   // The window system's control (its type is the backend's), or null.
   NativeControl* Native() const { return native_.get(); }
@@ -93,6 +102,8 @@ class Control {
   bool visible_ = true;
   bool enabled_ = true;
   Align align_ = Align::None;
+  std::string accessible_name_;
+  std::string accessible_description_;
 };
 
 // A control that holds others and aligns them.
@@ -138,6 +149,10 @@ class Label : public Control {
   void SetFont(const Font& font);
   Color FontColor() const { return font_.color; }
   void SetFontColor(Color color);
+  // The control that this label names (or none): assistive technology reads
+  // the caption as the control's label. The caption is shown as it is.
+  void SetFocusControl(Control* control);
+  Control* FocusControl() const { return focus_control_; }
 
  private:
   void ApplyFont();
@@ -147,6 +162,7 @@ class Label : public Control {
   Font font_;
   bool word_wrap_ = false;
   bool auto_size_ = true;
+  Control* focus_control_ = nullptr;
 };
 
 class Panel : public Container {

@@ -119,6 +119,14 @@ void QtControl::SetEnabled(bool enabled) {
   if (widget_) widget_->setEnabled(enabled);
 }
 
+void QtControl::SetAccessibleName(const std::string& name) {
+  if (widget_) widget_->setAccessibleName(QString::fromStdString(name));
+}
+
+void QtControl::SetAccessibleDescription(const std::string& description) {
+  if (widget_) widget_->setAccessibleDescription(QString::fromStdString(description));
+}
+
 namespace {
 
 // --- Label -------------------------------------------------------------------------
@@ -152,6 +160,11 @@ class QtLabel : public QtControl {
     if (Label() == nullptr) return std::nullopt;
     const QSize hint = Label()->sizeHint();
     return Size{hint.width(), hint.height()};
+  }
+  // The label's buddy: the toolkit tells assistive technology that the label
+  // names it (captions here have no '&', so no access key comes with it).
+  void SetFocusControl(const Control* control) override {
+    if (Label() != nullptr) Label()->setBuddy(control != nullptr ? WidgetOf(*control) : nullptr);
   }
 
  private:

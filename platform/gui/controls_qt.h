@@ -48,6 +48,8 @@ class QtControl : public NativeControl {
   void SetGeometry(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
+  void SetAccessibleName(const std::string& name) override;
+  void SetAccessibleDescription(const std::string& description) override;
 
  private:
   QPointer<QWidget> widget_;

@@ -58,6 +58,9 @@ class NativeControl {
 
   // The caption, text or window title, by kind.
   virtual void SetText(const std::string& /*text*/) {}
+  // What assistive technology announces; the text shown stays as it is.
+  virtual void SetAccessibleName(const std::string& /*name*/) {}
+  virtual void SetAccessibleDescription(const std::string& /*description*/) {}
   virtual void SetColor(Color /*background*/) {}
   // A window's font is its children's too, unless they have one of their own.
   virtual void SetFont(const Font& /*font*/) {}
@@ -66,6 +69,8 @@ class NativeControl {
   // label's font (nothing when it cannot be measured).
   virtual void SetWordWrap(bool /*wrap*/) {}
   virtual std::optional<Size> TextSize() const { return std::nullopt; }
+  // Labels: the control that the label names to assistive technology, or null.
+  virtual void SetFocusControl(const Control* /*control*/) {}
 
   virtual void SetChecked(bool /*checked*/) {}
   virtual void SetDefault(bool /*is_default*/) {}

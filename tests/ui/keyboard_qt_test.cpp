@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         EnterCase{"TrackBar", [](TfrmCPUSpeed& w) -> gui::Control& { return w.tbTime; }, true, nullptr, 0},
         EnterCase{"GraphCheckBox", [](TfrmCPUSpeed& w) -> gui::Control& { return w.cboxGraph; }, true,
-                  nullptr, 0}),
+                  nullptr, 0},
+        EnterCase{"Chart", [](TfrmCPUSpeed& w) -> gui::Control& { return w.chartClockSpeed; }, true, nullptr,
+                  0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(EnterTest, DoesNothingWhileStartIsDisabledAndNoButtonHasTheFocus) {

@@ -2,6 +2,8 @@
 // zooming and panning.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -247,6 +249,98 @@ TEST(ChartTest, PanningMovesBothAxesByTheOffset) {
   EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(-2.5, 6.5));  // from the automatic 0-9
   EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(100, 760));
   EXPECT_FALSE(chart.BottomAxis().Automatic());
+}
+
+// --- The keyboard -------------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  ViewKey key;
+  Range bottom;  // from 0-60
+  Range left;    // from 0-2640
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewKeyTest : public PagedChart, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ViewKeyTest, ZoomsAndPansAboutTheViewOnBothAxes) {
+  AddPoints(chart, 20);
+  chart.LeftAxis().SetMinMax(0, 2640);
+  int changes = 0;
+  chart.on_changed = [&] { ++changes; };
+  chart.Apply(GetParam().key);
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), GetParam().bottom);
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), GetParam().left);
+  EXPECT_FALSE(chart.BottomAxis().Automatic());
+  EXPECT_FALSE(chart.LeftAxis().Automatic());
+  EXPECT_EQ(changes, 1);  // one repaint
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ViewKeyTest,
+                         ::testing::Values(KeyCase{"ZoomIn", ViewKey::ZoomIn, {15, 45}, {660, 1980}},
+                                           KeyCase{"ZoomOut", ViewKey::ZoomOut, {-30, 90}, {-1320, 3960}},
+                                           KeyCase{"PanLeft", ViewKey::PanLeft, {-6, 54}, {0, 2640}},
+                                           KeyCase{"PanRight", ViewKey::PanRight, {6, 66}, {0, 2640}},
+                                           KeyCase{"PanUp", ViewKey::PanUp, {0, 60}, {264, 2904}},
+                                           KeyCase{"PanDown", ViewKey::PanDown, {0, 60}, {-264, 2376}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(PagedChart, KeysStartFromWhatAnAutomaticAxisShowsAndUnzoomMakesThemAutomatic) {
+  AddPoints(chart, 11);  // automatic: 0-10 across, 500-506 up
+  chart.BottomAxis().SetAutomatic(true);
+  chart.Apply(ViewKey::ZoomIn);
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(2.5, 7.5));
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(501.5, 504.5));
+  chart.Apply(ViewKey::ZoomIn);
+  chart.Apply(ViewKey::PanRight);
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(3.75 + 0.25, 6.25 + 0.25));
+
+  chart.Apply(ViewKey::Unzoom);
+  EXPECT_TRUE(chart.BottomAxis().Automatic());
+  EXPECT_TRUE(chart.LeftAxis().Automatic());
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(0, 10));
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(500, 506));
+}
+
+TEST(ChartTest, ZoomByAFactorThatIsNotPositiveAndFiniteChangesNothing) {
+  Chart chart;
+  chart.BottomAxis().SetMinMax(0, 60);
+  int changes = 0;
+  chart.on_changed = [&] { ++changes; };
+  for (const double factor :
+       {0.0, -2.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    chart.Zoom(factor);
+  }
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(0, 60));
+  EXPECT_EQ(changes, 0);
+}
+
+// --- The description -----------------------------------------------------------------
+
+std::string Plain(double value) {
+  std::string text = std::to_string(value);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+TEST_F(PagedChart, DescriptionTellsTheLatestPointAndTheRangesInView) {
+  chart.LeftAxis().SetMinMax(0, 2640);
+  EXPECT_EQ(chart.Describe(Plain), "No points yet. In view: 0 to 60, 0 to 2640.");
+
+  chart.BottomAxis().SetTitle("Sample number x 1 second(s)");
+  chart.LeftAxis().SetTitle("MHz");
+  chart.Series().Add(2394);
+  chart.Series().Add(2401.5);
+  EXPECT_EQ(chart.Describe(Plain),
+            "Latest 2401.5 MHz at 1. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 2640.");
+
+  chart.Series().SetTitle("CPU Clock Speed");
+  chart.Apply(ViewKey::ZoomIn);
+  EXPECT_EQ(chart.Describe(Plain),
+            "CPU Clock Speed: latest 2401.5 MHz at 1. In view: Sample number x 1 second(s) 15 to 45, MHz 660 "
+            "to 1980.");
 }
 
 TEST(ChartTest, ListenersHearEveryChangeAndEveryNewPoint) {

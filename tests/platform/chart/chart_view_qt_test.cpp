@@ -2,11 +2,18 @@
 // only the visible points are drawn, and the mouse works through the model.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qcustomplot.h>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -257,6 +264,104 @@ TEST_F(ChartMouseTest, RightDragPansWithTheMouse) {
   EXPECT_NEAR(x1, 70, 0.5);
   EXPECT_NEAR(y0, -100, 10);
   EXPECT_NEAR(y1, 900, 10);
+}
+
+// --- The keyboard and assistive technology ----------------------------------------
+
+struct ChartKeyCase {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  std::pair<double, double> bottom;  // from 0-60
+  std::pair<double, double> left;    // from 0-1000
+};
+
+void PrintTo(const ChartKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartKeyTest : public ChartViewTest, public ::testing::WithParamInterface<ChartKeyCase> {
+ protected:
+  // A key as the toolkit delivers it to the focused plot; whether the plot
+  // took it (else it goes on to the window).
+  bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(plot, &press);
+    return press.isAccepted();
+  }
+};
+
+TEST_P(ChartKeyTest, KeysZoomPanAndUnzoomThroughTheModel) {
+  view->BottomAxis().SetMinMax(0, 60);
+  view->LeftAxis().SetMinMax(0, 1000);
+  for (int i = 0; i < 10; ++i) view->Series().Add(500 + i);
+  EXPECT_TRUE(Press(GetParam().key, GetParam().modifiers));
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), GetParam().bottom);
+  EXPECT_EQ(view->LeftAxis().VisibleRange(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChartKeyTest,
+    ::testing::Values(ChartKeyCase{"Plus", Qt::Key_Plus, Qt::ShiftModifier, {15, 45}, {250, 750}},
+                      ChartKeyCase{"KeypadPlus", Qt::Key_Plus, Qt::KeypadModifier, {15, 45}, {250, 750}},
+                      ChartKeyCase{"Equals", Qt::Key_Equal, Qt::NoModifier, {15, 45}, {250, 750}},
+                      ChartKeyCase{"Minus", Qt::Key_Minus, Qt::NoModifier, {-30, 90}, {-500, 1500}},
+                      ChartKeyCase{"Zero", Qt::Key_0, Qt::NoModifier, {0, 9}, {500, 509}},
+                      ChartKeyCase{"Home", Qt::Key_Home, Qt::NoModifier, {0, 9}, {500, 509}},
+                      ChartKeyCase{"Left", Qt::Key_Left, Qt::NoModifier, {-6, 54}, {0, 1000}},
+                      ChartKeyCase{"Right", Qt::Key_Right, Qt::NoModifier, {6, 66}, {0, 1000}},
+                      ChartKeyCase{"Up", Qt::Key_Up, Qt::NoModifier, {0, 60}, {100, 1100}},
+                      ChartKeyCase{"Down", Qt::Key_Down, Qt::NoModifier, {0, 60}, {-100, 900}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ChartKeyTest, OtherKeysGoOnToTheWindow) {
+  view->BottomAxis().SetMinMax(0, 60);
+  int changes = 0;
+  QObject::connect(plot, &QCustomPlot::beforeReplot, [&] { ++changes; });
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_A, Qt::Key_Space}) {
+    EXPECT_FALSE(Press(key)) << key;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
+}
+
+TEST_F(ChartViewTest, TakesTheFocusByTabOrClickAndShowsIt) {
+  EXPECT_EQ(plot->focusPolicy(), Qt::StrongFocus);
+  form->Show();
+  plot->setFocus(Qt::TabFocusReason);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(plot->hasFocus());
+  // The focus frame is drawn over the plot: its edge differs from the plot's
+  // background, and it goes with the focus.
+  const QColor background = plot->grab().toImage().pixelColor(1, plot->height() / 2);
+  plot->clearFocus();
+  QCoreApplication::processEvents();
+  const QColor without = plot->grab().toImage().pixelColor(1, plot->height() / 2);
+  EXPECT_EQ(without, QColor(Qt::white));
+  EXPECT_NE(background, without);
+}
+
+TEST_F(ChartViewTest, IsAChartToAssistiveTechnologyAndDescribesItsLatestPoint) {
+  view->SetAccessibleName("CPU clock speed chart");
+  view->Series().SetTitle("CPU Clock Speed");
+  view->BottomAxis().SetMinMax(0, 60);
+  view->LeftAxis().SetMinMax(0, 2640);
+  view->LeftAxis().SetTitle("MHz");
+  view->Series().Add(2394);
+  form->Show();
+  view->Repaint();
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(plot);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::Chart);
+  EXPECT_TRUE(iface->state().focusable);
+  EXPECT_EQ(iface->text(QAccessible::Name).toStdString(), "CPU clock speed chart");
+  EXPECT_EQ(iface->text(QAccessible::Description).toStdString(),
+            "CPU Clock Speed: latest 2394 MHz at 0. In view: 0 to 60, MHz 0 to 2640.");
+
+  // Each drawing brings it up to date, with at most two decimals.
+  view->Series().Add(2401.256);
+  view->Model().Apply(ViewKey::ZoomIn);
+  view->Repaint();
+  EXPECT_EQ(iface->text(QAccessible::Description).toStdString(),
+            "CPU Clock Speed: latest 2401.26 MHz at 1. In view: 15 to 45, MHz 660 to 1980.");
 }
 
 }  // namespace
