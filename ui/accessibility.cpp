@@ -1,8 +1,8 @@
 // The names and descriptions that assistive technology announces for the
 // window's controls. Captions and texts stay as they are: a control whose
 // caption says what it is keeps it as its name; the others (the track bar,
-// the combo boxes, the edit box, the chart and its scroll buttons, the panels
-// and the status bar) get a name of their own here. A combo box is named on
+// the combo boxes, the edit box, the chart and its scroll buttons, the core
+// clock's "?" button, the panels and the status bar) get a name of their own here. A combo box is named on
 // Linux by the label that names it (the toolkit announces its text as its
 // name there), elsewhere by its own name: it gets both.
 #include "ui/cpu_speed_form.h"
@@ -27,6 +27,9 @@ void TfrmCPUSpeed::NameControls() {
   pnlVia.SetAccessibleName("VIA CPU clock ratio");
   cboViaRatio.SetAccessibleName("VIA CPU clock ratio");
   lblClockRatio.SetFocusControl(&cboViaRatio);
+
+  // The core clock's label reads as it is; its "?" button says what it explains.
+  btnCoreClockInfo.SetAccessibleName("About the core clock");
 
   pnlLogCpuSpeed.SetAccessibleName("Logging");
   cboLogPeriod.SetAccessibleName("Update period (s)");

@@ -156,6 +156,7 @@ def check_names(window):
         (pyatspi.ROLE_CHART, "CPU clock speed chart"),
         (pyatspi.ROLE_PUSH_BUTTON, "Scroll chart left"),
         (pyatspi.ROLE_PUSH_BUTTON, "Scroll chart right"),
+        (pyatspi.ROLE_PUSH_BUTTON, "About the core clock"),
         (pyatspi.ROLE_STATUS_BAR, "Status"),
     ]
     captions = [(pyatspi.ROLE_PUSH_BUTTON, c) for c in ("Save", "Save Graph", "Caveat", "Get CPU Speed", "Start",

@@ -11,9 +11,12 @@ program="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 pids=()
+# The servers are waited for: a display server that is still going removes its
+# socket on the way out, and the next one may have taken the same number.
 cleanup() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -49,4 +52,4 @@ export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # Numbers in the C locale's form, so that the chart's description can be read.
 export LC_ALL=C.UTF-8
 cd "$work" || exit 1
-/usr/bin/python3 "$here/accessibility_test.py" "$program"
+/usr/bin/python3 "$here/accessibility_test.py" "$program" || { echo "--- display $DISPLAY:"; cat "$work/xvfb.log"; exit 1; }

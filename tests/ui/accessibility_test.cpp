@@ -56,7 +56,9 @@ TEST_P(ControlNameTest, SaysWhatItIs) {
   const TfrmCPUSpeed& w = Create();
   const NameCase& c = GetParam();
   const QWidget* widget = c.control(w).Widget();
-  if (c.accessible_name != nullptr) EXPECT_EQ(NameOf(widget), c.accessible_name);
+  if (c.accessible_name != nullptr) {
+    EXPECT_EQ(NameOf(widget), c.accessible_name);
+  }
   EXPECT_EQ(LabelsOf(widget), c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
 }
 
@@ -89,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr},
         NameCase{"LoggingPanel", [](W w) -> const gui::Control& { return w.pnlLogCpuSpeed; }, "Logging",
                  nullptr},
+        NameCase{"CoreClockInfo", [](W w) -> const gui::Control& { return w.btnCoreClockInfo; },
+                 "About the core clock", nullptr},
         NameCase{"StartButton", [](W w) -> const gui::Control& { return w.btnCounter; }, "Start", nullptr},
         NameCase{"SaveButton", [](W w) -> const gui::Control& { return w.btnSave; }, "Save", nullptr}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -102,11 +106,17 @@ TEST_F(WindowAccessibilityTest, NoControlIsLeftWithoutAName) {
   const QRegularExpression letter("[A-Za-z]");
   int controls = 0;
   for (const QWidget* widget : w.Widget()->findChildren<QWidget*>()) {
-    const bool inside_combo = qobject_cast<const QComboBox*>(widget->parentWidget()) != nullptr;
+    // A combo box's own parts (its line edit, its list and the list's scroll
+    // bars) are announced as parts of it.
+    bool inside_combo = false;
+    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+      inside_combo = inside_combo || qobject_cast<const QComboBox*>(up) != nullptr;
+    }
+    if (inside_combo) continue;
     const bool control = qobject_cast<const QAbstractButton*>(widget) != nullptr ||
                          qobject_cast<const QAbstractSlider*>(widget) != nullptr ||
                          qobject_cast<const QComboBox*>(widget) != nullptr ||
-                         (qobject_cast<const QLineEdit*>(widget) != nullptr && !inside_combo) ||
+                         qobject_cast<const QLineEdit*>(widget) != nullptr ||
                          Accessible(widget)->role() == QAccessible::Chart;
     if (!control) continue;
     ++controls;
@@ -127,6 +137,7 @@ TEST_F(WindowAccessibilityTest, NamesChangeNoCaptionOrText) {
   EXPECT_EQ(w.lblClockRatio.Caption(), "Set VIA CPU Clock Ratio (needs ZedUvari in directory):");
   EXPECT_EQ(w.btnScrollLeft.Caption(), "<");
   EXPECT_EQ(w.btnScrollRight.Caption(), ">");
+  EXPECT_EQ(w.btnCoreClockInfo.Caption(), "?");
   EXPECT_EQ(qobject_cast<QPushButton*>(w.btnScrollLeft.Widget())->text().toStdString(), "<");
   EXPECT_EQ(qobject_cast<QLineEdit*>(w.edTicks.Widget())->text().toStdString(), "Ticks");
   EXPECT_EQ(qobject_cast<QComboBox*>(w.cboLogPeriod.Widget())->currentText().toStdString(), "1");
