@@ -63,6 +63,75 @@ dpkg-deb -c "$deb" | awk '
   /^-/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }' >"$work/modes"
 [ -s "$work/modes" ] && fail "unusual owners or modes: $(cat "$work/modes")"
 
+# The maintainer scripts: present and executable, and doing what debhelper's
+# would, run here with stand-ins for the systemd tools that record their
+# arguments, under a scratch root (DPKG_ROOT).
+dpkg-deb -e "$deb" "$work/control"
+for script in postinst prerm postrm; do
+  [ -x "$work/control/$script" ] || fail "the package has no executable $script"
+done
+mkdir -p "$work/stubs" "$work/dpkg-root"
+for tool in systemd-tmpfiles deb-systemd-helper deb-systemd-invoke systemctl; do
+  cat >"$work/stubs/$tool" <<STUB
+#!/bin/sh
+echo "$tool \$*" >>"$work/calls"
+STUB
+  chmod +x "$work/stubs/$tool"
+done
+# The unit was never installed before and never enabled.
+cat >>"$work/stubs/deb-systemd-helper" <<'STUB'
+case "$1" in debian-installed | --quiet) exit 1 ;; esac
+STUB
+# run_script NAME ARGUMENTS...: the script's status; its calls are in calls.
+run_script() {
+  local name="$1"
+  shift
+  rm -f "$work/calls"
+  touch "$work/calls"
+  PATH="$work/stubs:/usr/bin:/bin" DPKG_ROOT="$work/dpkg-root" sh -e "$work/control/$name" "$@" >"$work/script.out" 2>&1
+}
+expect_call() { grep -qxF -- "$1" "$work/calls" || fail "$2 did not run \"$1\": $(cat "$work/calls")"; }
+reload="systemctl --system daemon-reload"
+
+run_script postinst configure || fail "postinst configure failed: $(cat "$work/script.out")"
+expect_call "systemd-tmpfiles --root=$work/dpkg-root --create tarvo-cpu-speed-monitor.conf" "postinst configure"
+expect_call "deb-systemd-helper update-state tarvo-cpu-speed-monitor.service" "postinst configure"
+grep -q "enable\|start" "$work/calls" && fail "postinst enabled or started the service: $(cat "$work/calls")"
+# systemctl only where systemd runs (this machine may not).
+if [ -d /run/systemd/system ]; then
+  expect_call "$reload" "postinst configure"
+  run_script postinst configure 0.98 || fail "postinst upgrade failed"
+  expect_call "deb-systemd-invoke try-restart tarvo-cpu-speed-monitor.service" "postinst upgrade"
+else
+  grep -q "^systemctl\|^deb-systemd-invoke" "$work/calls" && fail "postinst called systemctl without systemd: $(cat "$work/calls")"
+fi
+
+# postrm removes the link the tmpfiles.d line made, and nothing else of that name.
+links="$work/dpkg-root/var/lib/prometheus/node-exporter"
+mkdir -p "$links"
+ln -s /run/tarvo-cpu-speed/tarvo_cpu_speed.prom "$links/tarvo_cpu_speed.prom"
+run_script postrm remove || fail "postrm remove failed: $(cat "$work/script.out")"
+[ -e "$links/tarvo_cpu_speed.prom" ] || [ -L "$links/tarvo_cpu_speed.prom" ] && fail "postrm remove left the link"
+expect_call "deb-systemd-helper mask tarvo-cpu-speed-monitor.service" "postrm remove"
+echo "a file of the administrator's" >"$links/tarvo_cpu_speed.prom"
+run_script postrm purge || fail "postrm purge failed: $(cat "$work/script.out")"
+[ -f "$links/tarvo_cpu_speed.prom" ] || fail "postrm purge removed a file that is not its link"
+expect_call "deb-systemd-helper purge tarvo-cpu-speed-monitor.service" "postrm purge"
+expect_call "deb-systemd-helper unmask tarvo-cpu-speed-monitor.service" "postrm purge"
+run_script prerm remove || fail "prerm remove failed: $(cat "$work/script.out")"
+
+# Without systemd's tools (a system that runs another init) every script ends well.
+mkdir -p "$work/bare"
+for tool in readlink rm; do ln -s "$(command -v "$tool")" "$work/bare/$tool"; done
+for run in "postinst configure" "postinst configure 0.98" "prerm remove" "postrm remove" "postrm purge"; do
+  # shellcheck disable=SC2086 # the script's name and arguments
+  set -- $run
+  script="$1"
+  shift
+  env -i PATH="$work/bare" DPKG_ROOT="$work/dpkg-root" /bin/sh -e "$work/control/$script" "$@" >"$work/script.out" 2>&1 ||
+    fail "$run without systemd failed: $(cat "$work/script.out")"
+done
+
 # lintian: no error. Its warnings and remarks are shown, not failed on.
 lintian --fail-on error "$deb" >"$work/lintian" 2>&1
 status=$?

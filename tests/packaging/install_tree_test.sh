@@ -54,7 +54,8 @@ if [ -f "$man_page" ]; then
   zcat "$man_page" | groff -man -Tutf8 -ww -z 2>"$work/out" || fail "the manual page does not render"
   [ -s "$work/out" ] && fail "the manual page has warnings: $(cat "$work/out")"
   zcat "$man_page" | groff -man -Tascii -P-cbou 2>/dev/null >"$work/man.txt"
-  for word in "THE WINDOW" "COMMAND LINE" ENVIRONMENT FILES TARVO_REGISTRY DISPLAY QT_QPA_PLATFORM "cr ratio"; do
+  for word in "THE WINDOW" "COMMAND LINE" ENVIRONMENT FILES TARVO_REGISTRY DISPLAY QT_QPA_PLATFORM "cr ratio" \
+    "MONITOR SERVICE" tarvo-cpu-speed-monitor.service tarvo_cpu_tsc_hertz; do
     grep -q "$word" "$work/man.txt" || fail "the manual page does not mention $word"
   done
   # Every option that the program's own help lists is documented.
