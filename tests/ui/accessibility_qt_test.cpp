@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "platform/gui/controls_qt.h"
 #include "tests/ui/window_fixture.h"
 
 namespace tarvo::testing {
@@ -55,7 +56,7 @@ class ControlNameTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(ControlNameTest, SaysWhatItIs) {
   const TfrmCPUSpeed& w = Create();
   const NameCase& c = GetParam();
-  const QWidget* widget = c.control(w).Widget();
+  const QWidget* widget = gui::WidgetOf(c.control(w));
   if (c.accessible_name != nullptr) {
     EXPECT_EQ(NameOf(widget), c.accessible_name);
   }
@@ -105,7 +106,7 @@ TEST_F(WindowAccessibilityTest, NoControlIsLeftWithoutAName) {
   const TfrmCPUSpeed& w = Create();
   const QRegularExpression letter("[A-Za-z]");
   int controls = 0;
-  for (const QWidget* widget : w.Widget()->findChildren<QWidget*>()) {
+  for (const QWidget* widget : gui::WidgetOf(w)->findChildren<QWidget*>()) {
     // A combo box's own parts (its line edit, its list and the list's scroll
     // bars) are announced as parts of it.
     bool inside_combo = false;
@@ -138,9 +139,9 @@ TEST_F(WindowAccessibilityTest, NamesChangeNoCaptionOrText) {
   EXPECT_EQ(w.btnScrollLeft.Caption(), "<");
   EXPECT_EQ(w.btnScrollRight.Caption(), ">");
   EXPECT_EQ(w.btnCoreClockInfo.Caption(), "?");
-  EXPECT_EQ(qobject_cast<QPushButton*>(w.btnScrollLeft.Widget())->text().toStdString(), "<");
-  EXPECT_EQ(qobject_cast<QLineEdit*>(w.edTicks.Widget())->text().toStdString(), "Ticks");
-  EXPECT_EQ(qobject_cast<QComboBox*>(w.cboLogPeriod.Widget())->currentText().toStdString(), "1");
+  EXPECT_EQ(qobject_cast<QPushButton*>(gui::WidgetOf(w.btnScrollLeft))->text().toStdString(), "<");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(gui::WidgetOf(w.edTicks))->text().toStdString(), "Ticks");
+  EXPECT_EQ(qobject_cast<QComboBox*>(gui::WidgetOf(w.cboLogPeriod))->currentText().toStdString(), "1");
 }
 
 TEST_F(WindowAccessibilityTest, TheChartDescribesItsLatestSample) {
@@ -152,7 +153,7 @@ TEST_F(WindowAccessibilityTest, TheChartDescribesItsLatestSample) {
   QueueTimedTick(617'283'945.5L);
   Tick();
   w.chartClockSpeed.Repaint();
-  const QWidget* plot = w.chartClockSpeed.Widget();
+  const QWidget* plot = gui::WidgetOf(w.chartClockSpeed);
   EXPECT_EQ(
       Accessible(plot)->text(QAccessible::Description).toStdString(),
       "CPU Clock Speed: latest 617 MHz at 0. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 660.");

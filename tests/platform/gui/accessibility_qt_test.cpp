@@ -15,13 +15,14 @@
 #include <QWidget>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/controls_qt.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::gui {
 namespace {
 
 QAccessibleInterface* Accessible(const Control& control) {
-  return QAccessible::queryAccessibleInterface(control.Widget());
+  return QAccessible::queryAccessibleInterface(WidgetOf(control));
 }
 
 std::string Read(const Control& control, QAccessible::Text text) {
@@ -118,7 +119,7 @@ TEST_F(LabelForTest, ALabelNamesItsFocusControlAndKeepsItsCaption) {
   // The combo box is labelled by the label, and the label labels it.
   const auto labelled_by = Accessible(combo)->relations(QAccessible::Label);
   ASSERT_EQ(labelled_by.size(), 1);
-  EXPECT_EQ(labelled_by.front().first->object(), label.Widget());
+  EXPECT_EQ(labelled_by.front().first->object(), WidgetOf(label));
   EXPECT_EQ(combo.Text(), "1");
 
   label.SetFocusControl(nullptr);
