@@ -31,6 +31,32 @@ constexpr int kMargin = 4;
 constexpr int kTickLength = 4;
 constexpr int kLabelPixelHeight = 11;
 constexpr const char* kLabelFace = "Arial";
+
+// The keys of the chart's keyboard, as Windows names them.
+std::optional<ViewKey> ViewKeyFor(WPARAM key) {
+  switch (key) {
+    case VK_ADD:
+    case VK_OEM_PLUS:  // "=" and "+"
+      return ViewKey::ZoomIn;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+      return ViewKey::ZoomOut;
+    case '0':
+    case VK_NUMPAD0:
+    case VK_HOME:
+      return ViewKey::Unzoom;
+    case VK_LEFT:
+      return ViewKey::PanLeft;
+    case VK_RIGHT:
+      return ViewKey::PanRight;
+    case VK_UP:
+      return ViewKey::PanUp;
+    case VK_DOWN:
+      return ViewKey::PanDown;
+    default:
+      return std::nullopt;
+  }
+}
 constexpr COLORREF kGridColour = RGB(0xC0, 0xC0, 0xC0);
 // GDI takes coordinates within about ±2^15 reliably.
 constexpr double kFarthestPixel = 30000.0;
@@ -84,8 +110,9 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
   Win32Chart(gui::Container& parent, ChartView& owner)
       : Win32Control(owner, static_cast<Win32Control*>(parent.Native())), view_(owner) {
     RegisterOwnClass("TarvoChart");
-    CreateOwn("TarvoChart", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-              ParentHandle());
+    // A tab stop of its own, for its keyboard (its scroll buttons are pressed
+    // with the mouse; the arrow keys pan the same way).
+    CreateOwn("TarvoChart", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP, 0, ParentHandle());
     Attach(Handle());
   }
 
@@ -172,8 +199,25 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
         handled = true;
         return 0;
       }
+      case WM_GETDLGCODE:
+        // The arrow keys and characters come to the chart, Tab and Enter go on
+        // to the window.
+        handled = true;
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_KEYDOWN:
+        if (const std::optional<ViewKey> key = ViewKeyFor(wparam)) {
+          view_.KeyPressed(*key);
+          handled = true;
+          return 0;
+        }
+        return Win32Control::Message(message, wparam, lparam, handled);
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        ModelChanged();  // the focus frame
+        return Win32Control::Message(message, wparam, lparam, handled);
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
+        ::SetFocus(Handle());
         ::SetCapture(Handle());
         view_.MousePressed(message == WM_LBUTTONDOWN ? MouseButton::Left : MouseButton::Right,
                            GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
@@ -354,6 +398,11 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     if (style.legend) DrawLegend(dc, plot, series_title, style);
 
     if (zoom_) ::DrawFocusRect(dc, &*zoom_);
+    // The focus frame: the keys now work on the chart.
+    if (::GetFocus() == Handle() && Handle() != nullptr) {
+      const RECT inner{1, 1, width - 1, height - 1};
+      ::DrawFocusRect(dc, &inner);
+    }
 
     ::SelectObject(dc, old_pen);
     ::SelectObject(dc, old_brush);

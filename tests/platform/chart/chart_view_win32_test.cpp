@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/chart/chart_view.h"
@@ -317,6 +319,7 @@ TEST_F(Win32ChartMouseTest, RightDragPansWithTheMouse) {
 }
 
 TEST_F(Win32ChartMouseTest, ZoomRectangleIsDrawnWhileTheLeftButtonDrags) {
+  ::SetFocus(Hwnd(*view));  // as the press does: the focus frame is in every drawing below
   const Image before = Render();
   const POINT from = At(10, 800);
   const POINT to = At(30, 200);
@@ -329,6 +332,75 @@ TEST_F(Win32ChartMouseTest, ZoomRectangleIsDrawnWhileTheLeftButtonDrags) {
   EXPECT_GT(changed, (to.x - from.x) / 4);
   Mouse(WM_LBUTTONUP, from);  // back where it started: a click, no zoom
   EXPECT_EQ(Render().pixels, before.pixels);
+}
+
+// --- The keyboard ------------------------------------------------------------------
+
+struct Win32ChartKeyCase {
+  const char* name;
+  WPARAM key;
+  std::pair<double, double> bottom;  // from 0-60
+  std::pair<double, double> left;    // from 0-1000
+};
+
+void PrintTo(const Win32ChartKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class Win32ChartKeyTest : public Win32ChartTest, public ::testing::WithParamInterface<Win32ChartKeyCase> {
+ protected:
+  void SetUp() override {
+    Win32ChartTest::SetUp();
+    view->BottomAxis().SetMinMax(0, 60);
+    view->LeftAxis().SetMinMax(0, 1000);
+    for (int i = 0; i < 10; ++i) view->Series().Add(500 + i);
+  }
+  // A key as the window system delivers it to the focused chart.
+  void Press(WPARAM key) const { ::SendMessageA(Hwnd(*view), WM_KEYDOWN, key, 1); }
+};
+
+TEST_P(Win32ChartKeyTest, KeysZoomPanAndUnzoomThroughTheModel) {
+  Press(GetParam().key);
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), GetParam().bottom);
+  EXPECT_EQ(view->LeftAxis().VisibleRange(), GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Win32ChartKeyTest,
+    ::testing::Values(Win32ChartKeyCase{"PlusAndEquals", VK_OEM_PLUS, {15, 45}, {250, 750}},
+                      Win32ChartKeyCase{"KeypadPlus", VK_ADD, {15, 45}, {250, 750}},
+                      Win32ChartKeyCase{"Minus", VK_OEM_MINUS, {-30, 90}, {-500, 1500}},
+                      Win32ChartKeyCase{"KeypadMinus", VK_SUBTRACT, {-30, 90}, {-500, 1500}},
+                      Win32ChartKeyCase{"Zero", '0', {0, 9}, {500, 509}},
+                      Win32ChartKeyCase{"Home", VK_HOME, {0, 9}, {500, 509}},
+                      Win32ChartKeyCase{"Left", VK_LEFT, {-6, 54}, {0, 1000}},
+                      Win32ChartKeyCase{"Right", VK_RIGHT, {6, 66}, {0, 1000}},
+                      Win32ChartKeyCase{"Up", VK_UP, {0, 60}, {100, 1100}},
+                      Win32ChartKeyCase{"Down", VK_DOWN, {0, 60}, {-100, 900}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(Win32ChartKeyTest, OtherKeysChangeNothingAndTabAndEnterGoOnToTheWindow) {
+  for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}, WPARAM{'A'}, WPARAM{VK_SPACE}}) Press(key);
+  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
+  // The dialog manager gives the chart the arrows and characters only.
+  const LRESULT wants = ::SendMessageA(Hwnd(*view), WM_GETDLGCODE, 0, 0);
+  EXPECT_EQ(wants & (DLGC_WANTARROWS | DLGC_WANTCHARS), DLGC_WANTARROWS | DLGC_WANTCHARS);
+  EXPECT_EQ(wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS), 0);
+}
+
+TEST_F(Win32ChartKeyTest, TabReachesTheChartAndItsFocusFrameIsDrawn) {
+  gui::Button before(*form);
+  before.SetBounds(0, 0, 10, 10);
+  form->Show();
+  const HWND window = Hwnd(*form);
+  EXPECT_EQ(::GetNextDlgTabItem(window, Hwnd(before), FALSE), Hwnd(*view));
+  const Image plain = Render();
+  ::SetFocus(Hwnd(*view));
+  ASSERT_EQ(::GetFocus(), Hwnd(*view));
+  const Image framed = Render();
+  // The frame along the edges, one pixel in.
+  int changed = 0;
+  for (int x = 2; x < plain.width - 2; ++x) changed += plain.At(x, 1) != framed.At(x, 1);
+  EXPECT_GT(changed, plain.width / 4);
+  form->Close();
 }
 
 }  // namespace
