@@ -2,9 +2,10 @@
 // window's controls. Captions and texts stay as they are: a control whose
 // caption says what it is keeps it as its name; the others (the track bar,
 // the combo boxes, the edit box, the chart and its scroll buttons, the core
-// clock's "?" button, the panels and the status bar) get a name of their own here. A combo box is named on
-// Linux by the label that names it (the toolkit announces its text as its
-// name there), elsewhere by its own name: it gets both.
+// clock's "?" button, the panels and the status bar) get a name of their own
+// here. A combo box is named on Linux by the label that names it (the toolkit
+// announces its text as its name there), elsewhere by its own name: it gets
+// both.
 #include "ui/cpu_speed_form.h"
 
 namespace tarvo {
