@@ -1,16 +1,13 @@
-// The message loop, the timers, the message box and the save dialog of the
-// Win32 backend, through the Windows API: a timer's expiries come through
-// whatever loop runs (ours, or a modal box's), Terminate ends the loop, and
-// the native dialogs are modal and answer what the user chose.
+// The message loop, the message box and the save dialog of the Win32 backend,
+// through the Windows API: a timer's expiries come through whatever loop runs
+// (ours, or a modal box's), Terminate ends the loop, and the native dialogs
+// are modal and answer what the user chose. The timer itself: timer_test.cpp.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
@@ -20,74 +17,7 @@
 namespace tarvo::gui {
 namespace {
 
-using testing::ProcessMessagesUntil;
 using testing::Win32TestApplication;
-
-class Win32TimerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Win32TestApplication();
-    timer.OnTimer = [this] { ++ticks; };
-  }
-
-  DialogHook dialogs;
-  Timer timer;
-  int ticks = 0;
-};
-
-TEST_F(Win32TimerTest, RunsOnlyWhenEnabledWithAnIntervalAboveZero) {
-  EXPECT_EQ(timer.Interval(), 1000u);
-  EXPECT_TRUE(timer.Enabled());
-  struct Case {
-    std::uint32_t interval;
-    bool enabled;
-    bool runs;
-  };
-  const Case cases[] = {{1000, true, true},  {0, true, false},  {0, false, false},
-                        {250, false, false}, {250, true, true}, {0xFFFFFFFFu, true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.interval << (c.enabled ? " enabled" : " disabled"));
-    timer.SetInterval(c.interval);
-    timer.SetEnabled(c.enabled);
-    EXPECT_EQ(timer.Running(), c.runs);
-    EXPECT_EQ(timer.RemainingTime() >= 0, c.runs);  // the system's timer is set
-  }
-}
-
-TEST_F(Win32TimerTest, NewIntervalRestartsTheCount) {
-  timer.SetInterval(100'000);
-  ASSERT_GT(timer.RemainingTime(), 50'000);
-  timer.SetInterval(500'000);
-  EXPECT_GT(timer.RemainingTime(), 100'000);
-  timer.SetInterval(20'000);
-  EXPECT_LE(timer.RemainingTime(), 20'000);
-  EXPECT_GT(timer.RemainingTime(), 0);
-  // The longest interval, about 49.7 days, runs in pieces the system takes.
-  timer.SetInterval(0xFFFFFFFFu);
-  EXPECT_GT(timer.RemainingTime(), std::int64_t{0xFFFFFFFFu} - 60'000);
-  EXPECT_LE(timer.RemainingTime(), std::int64_t{0xFFFFFFFFu});
-}
-
-TEST_F(Win32TimerTest, ExpiresThroughTheMessageLoopAndStopsWhenDisabled) {
-  timer.SetInterval(10);
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return ticks >= 3; }));
-  timer.SetEnabled(false);
-  const int stopped_at = ticks;
-  ::Sleep(50);  // long enough for five more expiries, had the timer run on
-  Win32TestApplication().ProcessMessages();
-  EXPECT_EQ(ticks, stopped_at);
-}
-
-TEST_F(Win32TimerTest, ExceptionInTheHandlerIsShownAndTheTimerGoesOn) {
-  timer.OnTimer = [this] {
-    ++ticks;
-    throw std::runtime_error("sensor gone");
-  };
-  timer.SetInterval(10);
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return ticks >= 2; }));
-  timer.SetEnabled(false);
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>(static_cast<std::size_t>(ticks), "sensor gone"));
-}
 
 // A real message box: modal, with a loop of its own in which the timers go on.
 // The timer's handler presses the box's button once it has seen it.

@@ -39,44 +39,7 @@ class ControlsTest : public ::testing::Test {
 };
 
 // --- Check box ---------------------------------------------------------------------
-
-TEST_F(ControlsTest, CheckBoxClicksOnEveryChangeFromCodeOrUserAndOnlyThen) {
-  CheckBox box(*form);
-  auto* widget = qobject_cast<QCheckBox*>(WidgetOf(box));
-  ASSERT_NE(widget, nullptr);
-  std::vector<bool> seen;  // the state each OnClick saw
-  box.OnClick = [&] { seen.push_back(box.Checked()); };
-
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    std::vector<bool> expected;
-  };
-  const std::vector<Step> steps = {
-      {"set from code", [&] { box.SetChecked(true); }, {true}},
-      {"set again: no change", [&] { box.SetChecked(true); }, {true}},
-      {"user clicks", [&] { widget->click(); }, {true, false}},
-      {"cleared again from code", [&] { box.SetChecked(false); }, {true, false}},
-      {"user clicks twice",
-       [&] {
-         widget->click();
-         widget->click();
-       },
-       {true, false, true, false}},
-      {"cleared from code, a change",
-       [&] {
-         box.SetChecked(true);
-         box.SetChecked(false);
-       },
-       {true, false, true, false, true, false}},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.act();
-    EXPECT_EQ(seen, step.expected);
-    EXPECT_EQ(widget->isChecked(), box.Checked());
-  }
-}
+// (Its clicks from code and from the user, on each backend: check_box_test.cpp.)
 
 TEST_F(ControlsTest, CheckBoxHandlerMayChangeTheBoxAgain) {
   CheckBox box(*form);

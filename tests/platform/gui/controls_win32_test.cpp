@@ -183,36 +183,6 @@ TEST_F(Win32ControlsTest, BevelIsTheLineAtItsLeftEdge) {
   EXPECT_EQ(BoxInParent(Hwnd(bevel)), (Box{237, 0, 2, 50}));
 }
 
-TEST_F(Win32ControlsTest, CheckBoxClicksOnEveryChangeFromCodeOrUserAndOnlyThen) {
-  CheckBox box(*form);
-  box.SetBounds(2, 2, 121, 17);  // a click lands in the box
-  std::vector<bool> seen;        // the state each OnClick saw
-  box.OnClick = [&] { seen.push_back(box.Checked()); };
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    std::vector<bool> expected;
-  };
-  const std::vector<Step> steps = {
-      {"set from code", [&] { box.SetChecked(true); }, {true}},
-      {"set again: no change", [&] { box.SetChecked(true); }, {true}},
-      {"user clicks", [&] { UserClick(box); }, {true, false}},
-      {"cleared again from code", [&] { box.SetChecked(false); }, {true, false}},
-      {"user clicks twice",
-       [&] {
-         UserClick(box);
-         UserClick(box);
-       },
-       {true, false, true, false}},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.act();
-    EXPECT_EQ(seen, step.expected);
-    EXPECT_EQ(testing::IsChecked(box), box.Checked());
-  }
-}
-
 TEST_F(Win32ControlsTest, ButtonClickRunsItsHandlerUnlessDisabled) {
   Panel panel(*form);
   panel.SetBounds(0, 0, 384, 47);
