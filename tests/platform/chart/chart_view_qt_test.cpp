@@ -14,7 +14,6 @@
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include "platform/chart/chart_view.h"
@@ -193,78 +192,7 @@ TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
   EXPECT_EQ(view->Height(), 300);
 }
 
-// Mouse drags on the plot, in pixels of the axis rectangle.
-class ChartMouseTest : public ChartViewTest {
- protected:
-  void SetUp() override {
-    ChartViewTest::SetUp();
-    for (int i = 0; i < 100; ++i) view->Series().Add(500 + i);
-    view->BottomAxis().SetMinMax(0, 60);
-    view->LeftAxis().SetMinMax(0, 1000);
-    form->Show();
-    view->Repaint();  // lays the axes out
-    area = plot->axisRect()->rect();
-    ASSERT_GT(area.width(), 100);
-    ASSERT_GT(area.height(), 100);
-  }
-
-  QPoint At(double x, double y) const {
-    return QPoint(static_cast<int>(plot->xAxis->coordToPixel(x)),
-                  static_cast<int>(plot->yAxis->coordToPixel(y)));
-  }
-
-  void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
-    QMouseEvent press(QEvent::MouseButtonPress, from, plot->mapToGlobal(from), button, button,
-                      Qt::NoModifier);
-    QApplication::sendEvent(plot, &press);
-    const QPoint middle = (from + to) / 2;
-    QMouseEvent move1(QEvent::MouseMove, middle, plot->mapToGlobal(middle), Qt::NoButton, button,
-                      Qt::NoModifier);
-    QApplication::sendEvent(plot, &move1);
-    QMouseEvent move2(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
-    QApplication::sendEvent(plot, &move2);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(plot, &release);
-    view->Repaint();
-  }
-
-  QRect area;
-};
-
-TEST_F(ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
-  Drag(Qt::LeftButton, At(10, 800), At(30, 200));
-  const auto [x0, x1] = view->BottomAxis().VisibleRange();
-  const auto [y0, y1] = view->LeftAxis().VisibleRange();
-  // Within a pixel's worth of data.
-  EXPECT_NEAR(x0, 10, 0.5);
-  EXPECT_NEAR(x1, 30, 0.5);
-  EXPECT_NEAR(y0, 200, 10);
-  EXPECT_NEAR(y1, 800, 10);
-  EXPECT_FALSE(view->BottomAxis().Automatic());
-
-  Drag(Qt::LeftButton, At(25, 300), At(15, 700));
-  EXPECT_TRUE(view->BottomAxis().Automatic());
-  EXPECT_TRUE(view->LeftAxis().Automatic());
-  EXPECT_EQ(plot->xAxis->range(), QCPRange(0, 99));
-}
-
-TEST_F(ChartMouseTest, ClickWithoutDragChangesNothing) {
-  Drag(Qt::LeftButton, At(20, 500), At(20, 500) + QPoint(1, 1));
-  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
-  EXPECT_FALSE(view->BottomAxis().Automatic());
-}
-
-TEST_F(ChartMouseTest, RightDragPansWithTheMouse) {
-  // Dragging the content 10 samples to the left shows 10 samples further on.
-  Drag(Qt::RightButton, At(30, 500), At(20, 600));
-  const auto [x0, x1] = view->BottomAxis().VisibleRange();
-  const auto [y0, y1] = view->LeftAxis().VisibleRange();
-  EXPECT_NEAR(x0, 10, 0.5);
-  EXPECT_NEAR(x1, 70, 0.5);
-  EXPECT_NEAR(y0, -100, 10);
-  EXPECT_NEAR(y1, 900, 10);
-}
+// The mouse on the plot: chart_mouse_test.cpp, shared with the Win32 backend.
 
 // --- The keyboard and assistive technology ----------------------------------------
 

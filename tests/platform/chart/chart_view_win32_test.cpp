@@ -101,12 +101,6 @@ class Win32ChartTest : public ::testing::Test {
   void Mouse(UINT message, POINT at, WPARAM keys = 0) const {
     ::SendMessageA(Hwnd(*view), message, keys, MAKELPARAM(at.x, at.y));
   }
-  void Drag(UINT down, UINT up, WPARAM keys, POINT from, POINT to) const {
-    Mouse(down, from, keys);
-    Mouse(WM_MOUSEMOVE, POINT{(from.x + to.x) / 2, (from.y + to.y) / 2}, keys);
-    Mouse(WM_MOUSEMOVE, to, keys);
-    Mouse(up, to);
-  }
 
   std::unique_ptr<gui::Form> form;
   std::unique_ptr<ChartView> view;
@@ -263,7 +257,8 @@ TEST_F(Win32ChartTest, ChangesRepaintOnTheNextPassOfTheLoopAndAHiddenChartWaits)
   form->Close();
 }
 
-// Mouse drags on the chart, in the pixels of the last drawing.
+// Mouse drags on the chart, in the pixels of the last drawing (the drags
+// themselves: chart_mouse_test.cpp, shared with the Qt backend).
 class Win32ChartMouseTest : public Win32ChartTest {
  protected:
   void SetUp() override {
@@ -278,45 +273,6 @@ class Win32ChartMouseTest : public Win32ChartTest {
 
   DrawnChart drawn;
 };
-
-TEST_F(Win32ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
-  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, At(10, 800), At(30, 200));
-  const auto [x0, x1] = view->BottomAxis().VisibleRange();
-  const auto [y0, y1] = view->LeftAxis().VisibleRange();
-  // Within a pixel's worth of data.
-  EXPECT_NEAR(x0, 10, 0.5);
-  EXPECT_NEAR(x1, 30, 0.5);
-  EXPECT_NEAR(y0, 200, 10);
-  EXPECT_NEAR(y1, 800, 10);
-  EXPECT_FALSE(view->BottomAxis().Automatic());
-
-  Render();
-  drawn = Drawn();
-  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, At(25, 300), At(15, 700));
-  EXPECT_TRUE(view->BottomAxis().Automatic());
-  EXPECT_TRUE(view->LeftAxis().Automatic());
-  Render();
-  EXPECT_EQ(Drawn().x_low, 0);
-  EXPECT_EQ(Drawn().x_high, 99);
-}
-
-TEST_F(Win32ChartMouseTest, ClickWithoutDragChangesNothing) {
-  const POINT at = At(20, 500);
-  Drag(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, at, POINT{at.x + 1, at.y + 1});
-  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
-  EXPECT_FALSE(view->BottomAxis().Automatic());
-}
-
-TEST_F(Win32ChartMouseTest, RightDragPansWithTheMouse) {
-  // Dragging the content 10 samples to the left shows 10 samples further on.
-  Drag(WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, At(30, 500), At(20, 600));
-  const auto [x0, x1] = view->BottomAxis().VisibleRange();
-  const auto [y0, y1] = view->LeftAxis().VisibleRange();
-  EXPECT_NEAR(x0, 10, 0.5);
-  EXPECT_NEAR(x1, 70, 0.5);
-  EXPECT_NEAR(y0, -100, 10);
-  EXPECT_NEAR(y1, 900, 10);
-}
 
 TEST_F(Win32ChartMouseTest, ZoomRectangleIsDrawnWhileTheLeftButtonDrags) {
   ::SetFocus(Hwnd(*view));  // as the press does: the focus frame is in every drawing below
