@@ -11,6 +11,7 @@
 #include <string>
 
 #include "monitor/clock.h"
+#include "platform/os/system_error_win32.h"
 #include "platform/text/exception.h"
 
 namespace tarvo::monitor {
@@ -37,21 +38,11 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
 }
 
-std::string SystemReason() {
-  const DWORD error = ::GetLastError();
-  char text[256] = {};
-  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        error, 0, text, static_cast<DWORD>(sizeof text), nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && static_cast<unsigned char>(reason.back()) <= ' ') reason.pop_back();
-  return reason.empty() ? "error " + std::to_string(error) : reason;
-}
-
 class SystemClock : public MonitorClock {
  public:
   SystemClock() {
     if (StopEvent() == nullptr || ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) == FALSE) {
-      throw Exception("cannot set up the stop requests: " + SystemReason());
+      throw Exception("cannot set up the stop requests: " + os::SystemErrorText(::GetLastError()));
     }
     LARGE_INTEGER frequency{};
     ::QueryPerformanceFrequency(&frequency);

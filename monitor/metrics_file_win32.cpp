@@ -14,19 +14,11 @@
 #include <string>
 
 #include "monitor/metrics_file.h"
+#include "platform/os/system_error_win32.h"
 
 namespace tarvo::monitor {
 
 namespace {
-
-std::string Reason(DWORD error) {
-  char text[256] = {};
-  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        error, 0, text, static_cast<DWORD>(sizeof text), nullptr);
-  std::string reason(text, length);
-  while (!reason.empty() && static_cast<unsigned char>(reason.back()) <= ' ') reason.pop_back();
-  return reason.empty() ? "error " + std::to_string(error) : reason;
-}
 
 // An open temporary file, named after `pattern` with its six X replaced, that
 // is removed unless it was moved into place.
@@ -120,7 +112,7 @@ MetricsFile::MetricsFile(std::string path) : path_(std::move(path)) {
   TempFile probe(temp_pattern_);
   if (!probe.Ok()) {
     throw Exception("cannot write the metrics file '" + path_ + "': cannot create a file in the folder '" +
-                    folder_ + "': " + Reason(probe.Error()));
+                    folder_ + "': " + os::SystemErrorText(probe.Error()));
   }
 }
 
@@ -144,7 +136,8 @@ void MetricsFile::Replace(std::string_view content) const {
     temp.Keep();
     return;
   }
-  throw Exception("cannot write the metrics file '" + path_ + "': " + step + ": " + Reason(error));
+  throw Exception("cannot write the metrics file '" + path_ + "': " + step + ": " +
+                  os::SystemErrorText(error));
 }
 
 }  // namespace tarvo::monitor

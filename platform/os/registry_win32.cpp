@@ -15,6 +15,8 @@
 
 #include <string_view>
 
+#include "platform/os/system_error_win32.h"
+
 namespace tarvo::os {
 
 namespace {
@@ -29,14 +31,9 @@ bool HoldsNul(std::string_view text) { return text.find('\0') != std::string_vie
 
 // The system's text for an error number, e.g. "Access denied. (error 5)".
 std::string SystemMessage(LONG error) {
-  char buffer[512] = {};
-  const DWORD length =
-      ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       static_cast<DWORD>(error), 0, buffer, static_cast<DWORD>(sizeof buffer), nullptr);
-  std::string text(buffer, length);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
   const std::string number = "error " + std::to_string(error);
-  return text.empty() ? number : text + " (" + number + ")";
+  const std::string text = SystemErrorText(static_cast<DWORD>(error));
+  return text == number ? number : text + " (" + number + ")";
 }
 
 }  // namespace
