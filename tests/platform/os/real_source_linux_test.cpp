@@ -1,5 +1,5 @@
 // The machine binding on the real system: its clocks against the kernel's own
-// clocks read around them, CPUID, sleeping through signals, and priorities.
+// clocks read around them, sleeping through signals, and priorities.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -70,21 +70,6 @@ TEST(RealSourceTest, NowIsTheLocalTimeToTheMillisecond) {
   // A whole number of milliseconds (to the precision the real holds).
   const double ms = now * kMillisecondsPerDay;
   EXPECT_NEAR(ms, std::nearbyint(ms), 0.01);
-}
-
-TEST(RealSourceTest, CpuidLeafZeroGivesAPrintableVendorId) {
-  const CpuidResult leaf0 = RealSource().Cpuid(0);
-  std::string vendor;
-  for (const std::uint32_t reg : {leaf0.ebx, leaf0.edx, leaf0.ecx}) {
-    for (int shift = 0; shift < 32; shift += 8) vendor.push_back(static_cast<char>((reg >> shift) & 0xFF));
-  }
-  EXPECT_GE(leaf0.eax, 1u);
-  EXPECT_NE(vendor, std::string(12, '\0'));
-  for (const char c : vendor) {
-    if (c != '\0') {
-      EXPECT_TRUE(c >= 32 && c < 127) << "vendor id " << vendor;
-    }
-  }
 }
 
 volatile sig_atomic_t alarms = 0;

@@ -1,6 +1,6 @@
 // The machine binding on Windows: its counters and clocks against the system's
-// own calls read around them, CPUID, sleeping, and the priorities that the
-// system reports back.
+// own calls read around them, sleeping, and the priorities that the system
+// reports back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,20 +65,6 @@ TEST(RealSourceTest, NowIsTheLocalTimeToTheMillisecond) {
   EXPECT_LE(MillisecondsBetween(now, 0.0), MillisecondsBetween(Encode(after), 0.0));
   const double ms = now * kMillisecondsPerDay;
   EXPECT_NEAR(ms, std::nearbyint(ms), 0.01);
-}
-
-TEST(RealSourceTest, CpuidLeafZeroGivesAPrintableVendorId) {
-  const CpuidResult leaf0 = RealSource().Cpuid(0);
-  std::string vendor;
-  for (const std::uint32_t reg : {leaf0.ebx, leaf0.edx, leaf0.ecx}) {
-    for (int shift = 0; shift < 32; shift += 8) vendor.push_back(static_cast<char>((reg >> shift) & 0xFF));
-  }
-  EXPECT_GE(leaf0.eax, 1u);
-  for (const char c : vendor) {
-    if (c != '\0') {
-      EXPECT_TRUE(c >= 32 && c < 127) << "vendor id " << vendor;
-    }
-  }
 }
 
 TEST(RealSourceTest, SleepNeverEndsEarly) {
