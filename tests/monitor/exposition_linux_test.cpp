@@ -21,13 +21,6 @@ extern char** environ;
 namespace tarvo::monitor {
 namespace {
 
-// A CPU that has not been probed yet.
-CpuClock Unprobed(int number) {
-  CpuClock cpu;
-  cpu.cpu = number;
-  return cpu;
-}
-
 struct ToolRun {
   int status = -1;
   std::string output;

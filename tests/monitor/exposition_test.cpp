@@ -9,13 +9,6 @@
 namespace tarvo::monitor {
 namespace {
 
-// A CPU that has not been probed yet.
-CpuClock Unprobed(int number) {
-  CpuClock cpu;
-  cpu.cpu = number;
-  return cpu;
-}
-
 const char kFourCpus[] =
     "# HELP tarvo_cpu_tsc_hertz Time-stamp counter (TSC) cycles per second over the interval of the last "
     "sample.\n"

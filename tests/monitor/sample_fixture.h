@@ -1,9 +1,16 @@
-// A sample to write in every format.
+// A sample to write in every format, and a CPU not probed yet.
 #pragma once
 
 #include "monitor/sample.h"
 
 namespace tarvo::monitor {
+
+// A CPU that has not been probed yet.
+inline CpuClock Unprobed(int number) {
+  CpuClock cpu;
+  cpu.cpu = number;
+  return cpu;
+}
 
 // Four CPUs: two with a figure, one whose probe gave none, one not probed yet.
 inline MonitorSample FourCpus() {
@@ -35,9 +42,7 @@ inline MonitorSample FourCpus() {
   cpu2.note = "the chains disagree";
   cpu2.agreement = false;
   cpu2.probed_unix_time = 1714564985.3;
-  CpuClock cpu4;
-  cpu4.cpu = 4;
-  sample.cpus = {cpu0, cpu1, cpu2, cpu4};
+  sample.cpus = {cpu0, cpu1, cpu2, Unprobed(4)};
   return sample;
 }
 
