@@ -16,15 +16,6 @@
 namespace tarvo::text {
 namespace {
 
-void ExpectSameSettings(const FormatSettings& actual, const FormatSettings& expected) {
-  EXPECT_EQ(actual.ThousandSeparator, expected.ThousandSeparator);
-  EXPECT_EQ(actual.DecimalSeparator, expected.DecimalSeparator);
-  EXPECT_EQ(actual.ShortDateFormat, expected.ShortDateFormat);
-  EXPECT_EQ(actual.LongTimeFormat, expected.LongTimeFormat);
-  EXPECT_EQ(actual.TimeAMString, expected.TimeAMString);
-  EXPECT_EQ(actual.TimePMString, expected.TimePMString);
-}
-
 // The "C" locale has no thousands separator and numeric date formats of its
 // own; the program then keeps the defaults.
 TEST(FormatSettingsTest, TheCLocaleGivesTheDefaults) {
@@ -34,7 +25,7 @@ TEST(FormatSettingsTest, TheCLocaleGivesTheDefaults) {
     const FormatSettings fs = FormatSettings::FromProcessLocale();
     std::setlocale(LC_ALL, saved.c_str());
     SCOPED_TRACE(name);
-    ExpectSameSettings(fs, FormatSettings::Default());
+    testing::ExpectSameSettings(fs, FormatSettings::Default());
   }
 }
 

@@ -14,15 +14,6 @@
 namespace tarvo::text {
 namespace {
 
-void ExpectSameSettings(const FormatSettings& actual, const FormatSettings& expected) {
-  EXPECT_EQ(actual.ThousandSeparator, expected.ThousandSeparator);
-  EXPECT_EQ(actual.DecimalSeparator, expected.DecimalSeparator);
-  EXPECT_EQ(actual.ShortDateFormat, expected.ShortDateFormat);
-  EXPECT_EQ(actual.LongTimeFormat, expected.LongTimeFormat);
-  EXPECT_EQ(actual.TimeAMString, expected.TimeAMString);
-  EXPECT_EQ(actual.TimePMString, expected.TimePMString);
-}
-
 TEST(FormatSettingsTest, DefaultIsCommaThousandsPointDecimalsAndUsPatterns) {
   const FormatSettings fs = FormatSettings::Default();
   EXPECT_EQ(fs.ThousandSeparator, ',');
@@ -39,7 +30,7 @@ TEST(FormatSettingsTest, InitFromProcessLocaleInstallsTheSettingsAndKeepsCNumber
   InitFromProcessLocale();
   const FormatSettings installed = CurrentFormatSettings();
   const FormatSettings from_locale = FormatSettings::FromProcessLocale();
-  ExpectSameSettings(installed, from_locale);
+  testing::ExpectSameSettings(installed, from_locale);
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 
   std::setlocale(LC_ALL, saved_locale.c_str());

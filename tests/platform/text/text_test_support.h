@@ -1,6 +1,8 @@
 // Settings and helpers shared by the text service tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <functional>
 #include <string>
@@ -21,6 +23,16 @@ inline FormatSettings CLocaleSettings() {
   FormatSettings fs = FormatSettings::FromProcessLocale();
   std::setlocale(LC_ALL, saved.c_str());
   return fs;
+}
+
+// Every field that the locale sets is the same in both.
+inline void ExpectSameSettings(const FormatSettings& actual, const FormatSettings& expected) {
+  EXPECT_EQ(actual.ThousandSeparator, expected.ThousandSeparator);
+  EXPECT_EQ(actual.DecimalSeparator, expected.DecimalSeparator);
+  EXPECT_EQ(actual.ShortDateFormat, expected.ShortDateFormat);
+  EXPECT_EQ(actual.LongTimeFormat, expected.LongTimeFormat);
+  EXPECT_EQ(actual.TimeAMString, expected.TimeAMString);
+  EXPECT_EQ(actual.TimePMString, expected.TimePMString);
 }
 
 // The message of the exception of type E that `action` raises, or a text that
