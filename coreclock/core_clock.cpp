@@ -28,6 +28,39 @@ std::string MethodKey(Method method) {
   return "unknown";
 }
 
+std::optional<double> WorkHz(const CoreClockResult& result) {
+  if (!result.hz) return std::nullopt;
+  return *result.hz * (1.0 - result.stall_share);
+}
+
+Outcome OutcomeOf(const CoreClockResult& result) {
+  switch (result.status) {
+    case CpuStatus::NotAllowed:
+      return Outcome::NotAllowed;
+    case CpuStatus::PinFailed:
+      return Outcome::Failed;
+    case CpuStatus::Measured:
+      break;
+  }
+  if (result.hz) return Outcome::Figure;
+  const bool counted = result.multiplication.windows > 0 || (result.hardware && result.hardware->windows > 0);
+  return counted ? Outcome::Disagreement : Outcome::Failed;
+}
+
+std::string OutcomeKey(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Figure:
+      return "figure";
+    case Outcome::Disagreement:
+      return "disagreement";
+    case Outcome::NotAllowed:
+      return "not_allowed";
+    case Outcome::Failed:
+      return "failed";
+  }
+  return "unknown";
+}
+
 std::string StatusKey(CpuStatus status) {
   switch (status) {
     case CpuStatus::Measured:

@@ -38,6 +38,15 @@ enum class Method : std::uint8_t {
   HardwareCounter,      // the kernel's hardware cycle counter over the same windows
 };
 
+// What one probe of one CPU came to: the one word that every display, the
+// monitor's count of probes and the window's table use.
+enum class Outcome : std::uint8_t {
+  Figure,        // the probe gave a figure
+  Disagreement,  // it ran, but its cross-check says the figure cannot be trusted: none is given
+  NotAllowed,    // the CPU is outside the CPUs this process may run on
+  Failed,        // the probe could not run there (the thread could not be moved, no window counted)
+};
+
 // Whether a CPU could be probed at all.
 enum class CpuStatus : std::uint8_t {
   Measured,    // the probe ran on this CPU (the figure may still be withheld: see `agreement`)
@@ -60,7 +69,18 @@ struct CoreClockResult {
   // The figure in Hz. Absent when the CPU was not measured, or when only the
   // chains measured it and they did not agree within kAgreementTolerance.
   std::optional<double> hz;
-  double spread = 0;  // the spread of the figure's method (see ChainFigure)
+  // The relative half-width of a 95 % interval for this CPU's clock around the
+  // time of the probe: 0.004 is "± 0.4 %". It covers the probe's own
+  // resolution and scatter and how much the clock has been wandering lately
+  // (see estimator.h). 0 without a figure.
+  double uncertainty = 0;
+  // The share of the probe's elapsed time that the CPU was away (the host
+  // preempting a virtual CPU, interrupts): the work-per-second clock is
+  // hz x (1 - stall_share) (WorkHz). 0 without a figure.
+  double stall_share = 0;
+  // Deprecated (kept for readers of earlier output): the range of the windows
+  // behind the figure relative to it. `uncertainty` is the error bar.
+  double spread = 0;
   Method method = Method::AdditionChain;
   // The cross-check agrees within kAgreementTolerance: the multiplication chain
   // with the addition chain, and, with a hardware counter, the chains with it.
@@ -80,6 +100,10 @@ struct CoreClockResult {
   // preempted; this is what a budget of processor time counts).
   double probe_seconds = 0;
   double probe_processor_seconds = 0;
+
+  // When the probe ended, in seconds since 1970 (UTC); set by whoever
+  // schedules the probes (the scheduler, the one-off measurement).
+  std::optional<double> probed_unix_time;
 };
 
 // What CPUID says about the time-stamp counter.
@@ -114,6 +138,13 @@ struct MachineMeasurement {
   ClockSummary summary;
   double core_to_counter_ratio = 0;  // summary.median_hz / counter_hz (0 when either is missing)
 };
+
+// The figure's work per second: hz x (1 - stall_share); none without a figure.
+std::optional<double> WorkHz(const CoreClockResult& result);
+
+Outcome OutcomeOf(const CoreClockResult& result);
+// "figure", "disagreement", "not_allowed", "failed" (for machine-readable output).
+std::string OutcomeKey(Outcome outcome);
 
 // "addition chain", "multiplication chain", "hardware counter".
 std::string MethodName(Method method);
