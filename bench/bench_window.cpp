@@ -29,6 +29,8 @@ class InertFeed final : public tarvo::coreclock::CoreClockFeed {
   std::optional<tarvo::coreclock::CoreClockResult> Newest() const override { return std::nullopt; }
   std::vector<tarvo::coreclock::CoreClockResult> Latest() const override { return {}; }
   bool HardwareCounterAvailable() const override { return false; }
+  std::vector<tarvo::coreclock::CoreClockResult> TakeNew() override { return {}; }
+  void SetRate(tarvo::coreclock::ProbeRate /*rate*/) override {}
 };
 
 std::unique_ptr<tarvo::TfrmCPUSpeed> MakeWindow(

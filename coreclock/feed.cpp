@@ -12,6 +12,8 @@ class SamplerFeed : public CoreClockFeed {
   std::optional<CoreClockResult> Newest() const override { return sampler_.Newest(); }
   std::vector<CoreClockResult> Latest() const override { return sampler_.Latest(); }
   bool HardwareCounterAvailable() const override { return sampler_.HardwareCounterAvailable(); }
+  std::vector<CoreClockResult> TakeNew() override { return sampler_.TakeNew(); }
+  void SetRate(ProbeRate /*rate*/) override {}
 
  protected:
   CoreClockSampler sampler_;

@@ -3,6 +3,7 @@
 // another thread, so a request returns at once.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "coreclock/sampler.h"
 
 namespace tarvo::coreclock {
+
+// How often a feed may probe: in the background (the read-out's label only),
+// or while someone watches every CPU (the core-clock window), when every CPU
+// may be probed at every sample within a larger share of one core.
+enum class ProbeRate : std::uint8_t { Background, Watching };
 
 class CoreClockFeed {
  public:
@@ -24,6 +30,12 @@ class CoreClockFeed {
   virtual std::vector<CoreClockResult> Latest() const = 0;
   // Whether the probes have a hardware cycle counter (known after the first).
   virtual bool HardwareCounterAvailable() const = 0;
+  // Every result since the last call, oldest first (each with its
+  // probed_unix_time): what a history of the figures is built from. Results
+  // that nobody takes are kept up to a bound, the oldest dropped first.
+  virtual std::vector<CoreClockResult> TakeNew() = 0;
+  // The budget from here on (Background at first).
+  virtual void SetRate(ProbeRate rate) = 0;
 };
 
 // Probes on a thread of its own: Request only hands the work over (and is

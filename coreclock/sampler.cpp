@@ -1,6 +1,7 @@
 #include "coreclock/sampler.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tarvo::coreclock {
 
@@ -33,7 +34,9 @@ std::optional<CoreClockResult> CoreClockSampler::Sample() {
     next_ = 0;
     if (round_.empty()) return std::nullopt;
   }
-  const CoreClockResult result = probe_.ProbeCpu(round_[next_++]);
+  CoreClockResult result = probe_.ProbeCpu(round_[next_++]);
+  result.probed_unix_time =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   credit_ -= result.probe_processor_seconds;
 
   std::lock_guard lock(mutex_);
@@ -47,6 +50,8 @@ std::optional<CoreClockResult> CoreClockSampler::Sample() {
   } else {
     latest_.insert(at, result);
   }
+  if (new_.size() >= kKeptResults) new_.erase(new_.begin());
+  new_.push_back(result);
   return result;
 }
 
@@ -58,6 +63,13 @@ std::optional<CoreClockResult> CoreClockSampler::Newest() const {
 std::vector<CoreClockResult> CoreClockSampler::Latest() const {
   std::lock_guard lock(mutex_);
   return latest_;
+}
+
+std::vector<CoreClockResult> CoreClockSampler::TakeNew() {
+  std::lock_guard lock(mutex_);
+  std::vector<CoreClockResult> taken;
+  taken.swap(new_);
+  return taken;
 }
 
 double CoreClockSampler::SpentSeconds() const {

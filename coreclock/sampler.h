@@ -51,6 +51,9 @@ class CoreClockSampler {
   double ElapsedSeconds() const;
 
   bool HardwareCounterAvailable() const;
+  // Every result since the last call, oldest first (at most kKeptResults).
+  std::vector<CoreClockResult> TakeNew();
+  static constexpr std::size_t kKeptResults = 4096;
 
  private:
   CoreClockServices services_;
@@ -67,6 +70,7 @@ class CoreClockSampler {
   mutable std::mutex mutex_;
   std::optional<CoreClockResult> newest_;
   std::vector<CoreClockResult> latest_;
+  std::vector<CoreClockResult> new_;
   double spent_ = 0;
   double elapsed_ = 0;
   bool hardware_counter_ = false;
