@@ -7,6 +7,7 @@
 #include "monitor/command.h"
 #include "monitor/options.h"
 #include "platform/text/exception.h"
+#include "platform/text/format.h"
 
 namespace tarvo::app {
 
@@ -18,10 +19,22 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 int Help(OptionArguments& options, CommandContext& context);
 
+// Writes a command's output; false, with the message on the error stream,
+// when it could not be written (a full disk, a closed standard output): the
+// command then ends with status 1, as the monitor does.
+bool Deliver(CommandContext& context, const std::string& text) {
+  context.out << text << std::flush;
+  if (context.out) return true;
+  context.err << context.services.program_name << ": cannot write to standard output\n" << std::flush;
+  return false;
+}
+
 int Version(OptionArguments& options, CommandContext& context) {
   options.ExpectNoMore();
-  context.out << context.services.program_name << " (TARVO CPU Speed) " << context.services.version << "\n";
-  return 0;
+  return Deliver(context,
+                 context.services.program_name + " (TARVO CPU Speed) " + context.services.version + "\n")
+             ? 0
+             : 1;
 }
 
 int Measure(OptionArguments& options, CommandContext& context) {
@@ -29,16 +42,19 @@ int Measure(OptionArguments& options, CommandContext& context) {
   options.ExpectNoMore();
   coreclock::MachineMeasurement measurement;
   try {
-    measurement = coreclock::MeasureMachine(context.services.core_clock, context.services.busy);
+    measurement = coreclock::MeasureMachine(context.services.core_clock, context.services.measure);
   } catch (const Exception& error) {
     context.err << context.services.program_name << ": " << error.Message << "\n";
     return 1;
   }
+  std::string text;
   if (json) {
-    context.out << coreclock::FormatMeasurementJson(measurement, context.services.version);
+    text = coreclock::FormatMeasurementJson(measurement, context.services.version);
   } else {
-    context.out << coreclock::FormatMeasurementText(measurement);
+    text::InitFromProcessLocale();
+    text = coreclock::FormatMeasurementText(measurement, text::CurrentFormatSettings());
   }
+  if (!Deliver(context, text)) return 1;
   return measurement.summary.cpus_with_figure > 0 ? 0 : 1;
 }
 
@@ -58,9 +74,8 @@ int Monitor(OptionArguments& options, CommandContext& context) {
 
 const std::vector<Command> kCommands = {
     {"--measure", "--measure [--json]",
-     "measure without a window: the counter rate, and the core clock of every CPU with its method and "
-     "spread; "
-     "--json writes one JSON object",
+     "measure without a window: the counter rate, and the core clock of every CPU with its uncertainty, "
+     "method and the share of time it was away; --json writes one JSON object",
      Measure},
     {"--monitor", monitor::kMonitorUsage, monitor::kMonitorSummary, Monitor},
     {"--help", "--help", "show this help and end", Help},
@@ -70,18 +85,15 @@ const std::vector<Command> kCommands = {
 int Help(OptionArguments& options, CommandContext& context) {
   options.ExpectNoMore();
   const std::string& name = context.services.program_name;
-  context.out << "Usage: " << name << "                 open the window\n"
-              << "       " << name << " cr RATIO [l [FILE]]  change a VIA processor's clock ratio and end\n";
-  for (const Command& command : Commands()) {
-    context.out << "       " << name << " " << command.usage << "\n";
-  }
-  context.out
-      << "\nTARVO CPU Speed measures the processor's clock: the rate of its time-stamp counter, and the\n"
-         "clock the cores really run at.\n\n";
-  for (const Command& command : Commands()) {
-    context.out << "  " << command.usage << "\n      " << command.summary << "\n";
-  }
-  return 0;
+  std::string text = "Usage: " + name + "                 open the window\n" + "       " + name +
+                     " cr RATIO [l [FILE]]  change a VIA processor's clock ratio and end\n";
+  for (const Command& command : Commands()) text += "       " + name + " " + command.usage + "\n";
+  text +=
+      "\nTARVO CPU Speed measures the processor's clock: the rate of its time-stamp counter, and the\n"
+      "clock the cores really run at.\n\n";
+  for (const Command& command : Commands())
+    text += "  " + command.usage + "\n      " + command.summary + "\n";
+  return Deliver(context, text) ? 0 : 1;
 }
 
 }  // namespace

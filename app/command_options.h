@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cycle_counter.h"
+#include "coreclock/measure.h"
 #include "coreclock/probe.h"
 
 namespace tarvo::app {
@@ -22,7 +22,7 @@ namespace tarvo::app {
 // What the commands need from outside, so that tests can script it.
 struct CommandServices {
   coreclock::CoreClockServices core_clock;
-  BusyWork busy = DefaultBusyWork();
+  coreclock::MeasureSettings measure;
   std::string program_name = "CPUSpeed";
   std::string version = "0.99";
 };

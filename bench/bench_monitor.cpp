@@ -1,9 +1,10 @@
 // The monitor's own cost: processor time per sample with and without the
-// core-clock probe, side by side in one run, and what that is as a share of
-// one core at the sample's period. The wait between samples is left out (a
-// clock whose waits return at once); everything else of a sample is in: the
-// counter rate, the probes within the budget, the text line, the exposition
-// text and the atomic replacement of the metrics file.
+// core-clock probes, side by side in one run, and what that is as a share of
+// one core at the sample's period. The wait between samples is left out: the
+// steady clock moves on by the period at each sample without waiting, so the
+// probes' budget fills as at that period. Everything else of a sample is in:
+// the counter rate, the probes within the budget, the text line, the
+// exposition text and the atomic replacement of the metrics file.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -12,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include "coreclock/scheduler.h"
 #include "monitor/clock.h"
-#include "monitor/core_clock_probe.h"
 #include "monitor/exposition.h"
 #include "monitor/lines.h"
 #include "monitor/metrics_file.h"
@@ -31,11 +32,13 @@ double Seconds(clockid_t clock) {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// A steady clock that the benchmark moves on by a period at each sample.
 class NoWaitClock : public monitor::MonitorClock {
  public:
   double UnixTime() override { return Seconds(CLOCK_REALTIME); }
-  double Steady() override { return Seconds(CLOCK_MONOTONIC); }
+  double Steady() override { return steady; }
   bool WaitUntil(double) override { return true; }
+  double steady = 0;
 };
 
 std::string MetricsPath() {
@@ -50,8 +53,10 @@ void BM_MonitorSample(benchmark::State& state) {
   const double period = static_cast<double>(state.range(0)) / 1000.0;
   const bool with_probe = state.range(1) != 0;
   NoWaitClock clock;
-  monitor::CoreClockCpuProbe probe;
-  monitor::Monitor sampler(period, os::RealSource(), clock, with_probe ? &probe : nullptr);
+  coreclock::CoreClockServices services;
+  services.steady = [&clock] { return clock.steady; };
+  coreclock::ProbeScheduler scheduler(services);
+  monitor::Monitor sampler(os::RealSource(), clock, with_probe ? &scheduler : nullptr);
   const monitor::MetricsFile metrics(MetricsPath());
   const text::FormatSettings settings = text::FormatSettings::Default();
   sampler.Begin();  // the one-off start probes are not part of a sample
@@ -59,8 +64,9 @@ void BM_MonitorSample(benchmark::State& state) {
   std::size_t probes = 0;
   const double cpu_start = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   for (auto _ : state) {
+    clock.steady += period;
     const monitor::MonitorSample sample = sampler.TakeSample();
-    probes += sampler.ProbesInLastSample();
+    probes += sample.probed;
     const std::string line = monitor::TextLine(sample, settings);
     metrics.Replace(monitor::ExpositionText(sample));
     benchmark::DoNotOptimize(line.data());

@@ -69,7 +69,7 @@ void BM_TickWithCoreClock(benchmark::State& state) {
   std::shared_ptr<tarvo::coreclock::CoreClockFeed> feed;
   if (state.range(0) == 1) feed = tarvo::coreclock::MakeBackgroundFeed();
   if (state.range(0) == 2) {
-    tarvo::coreclock::SamplerSettings unlimited;
+    tarvo::coreclock::ScheduleSettings unlimited;
     unlimited.burst_seconds = 1e9;
     feed = tarvo::coreclock::MakeInlineFeed(tarvo::coreclock::CoreClockServices{}, unlimited);
   }

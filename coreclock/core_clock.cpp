@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "coreclock/notation.h"
+
 namespace tarvo::coreclock {
 
 std::string MethodName(Method method) {
@@ -80,12 +82,11 @@ ClockSummary Summarise(const std::vector<CoreClockResult>& cpus) {
   }
   ClockSummary summary;
   if (figures.empty()) return summary;
-  std::sort(figures.begin(), figures.end());
-  const std::size_t n = figures.size();
-  summary.cpus_with_figure = static_cast<int>(n);
-  summary.lowest_hz = figures.front();
-  summary.highest_hz = figures.back();
-  summary.median_hz = n % 2 == 1 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
+  const auto [lowest, highest] = std::minmax_element(figures.begin(), figures.end());
+  summary.cpus_with_figure = static_cast<int>(figures.size());
+  summary.lowest_hz = *lowest;
+  summary.highest_hz = *highest;
+  summary.median_hz = Median(figures);
   return summary;
 }
 

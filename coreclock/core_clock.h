@@ -5,14 +5,16 @@
 // These are the result types that the window, the command line and the monitor
 // read. They only grow: fields are added, never renamed or given a new meaning.
 //
-// How a figure is made (see probe.h): a probe times short windows of long
-// chains of dependent instructions with the high-resolution clock; a chain of
-// additions takes one cycle per instruction and a chain of multiplications
-// three, so instructions x cycles per instruction / seconds is the clock. The
-// fastest of the windows give the figure (interrupts and preemption only
-// ever make a window longer) and their range gives the spread. Where the kernel
-// offers a hardware cycle counter to the process, its count over the same
-// windows is the primary figure and the chains are its cross-check.
+// How a figure is made (estimator.h, probe.h): a probe runs long chains of
+// dependent multiplications (three cycles each) on one CPU in back-to-back
+// windows of two lengths, timed by the invariant counter where there is one;
+// the slope between the lengths is the clock, free of the windows' fixed cost.
+// Windows that a disturbance stretched are left out of the figure and counted
+// as time the CPU was away (the stall share). A chain of additions (one cycle
+// each) checks it. Where the kernel offers a hardware cycle counter to the
+// process, its count over such windows is the figure and the chains check it.
+// The uncertainty joins the figure's own error and the clock's recent wander
+// (history.h).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +35,8 @@ inline constexpr int kMultiplicationCyclesPerInstruction = 3;
 
 // How a CPU's figure was obtained.
 enum class Method : std::uint8_t {
-  AdditionChain,        // dependent additions timed by the high-resolution clock
-  MultiplicationChain,  // dependent multiplications timed the same way
+  AdditionChain,        // dependent additions (no longer a figure's method: the check of the next)
+  MultiplicationChain,  // dependent multiplications timed by the probe's timebase
   HardwareCounter,      // the kernel's hardware cycle counter over the same windows
 };
 
@@ -61,6 +63,21 @@ struct ChainFigure {
   int windows = 0;    // windows that counted
 };
 
+// How a probe's windows were timed, and what they showed besides the figure.
+struct ProbeTiming {
+  std::string timebase;        // "invariant counter" or "high-resolution clock"
+  double resolution = 0;       // one step of that clock over the timed windows, relative
+  double elapsed_seconds = 0;  // the timed windows' time in all
+  double stalled_seconds = 0;  // of which the CPU was away (windows stretched by a disturbance)
+  // This system switched the probing thread out for another of its threads
+  // during the windows: their stretched time is not the CPU's, and the
+  // stall share leaves this probe out.
+  bool switched_out = false;
+  // The figure's own 95 % half-width, relative: the windows' scatter, the
+  // clock's steps, the check's doubt; the wander of the clock comes on top.
+  double own_uncertainty = 0;
+};
+
 // The core clock of one logical CPU.
 struct CoreClockResult {
   int cpu = -1;  // the kernel's number of the logical CPU
@@ -85,11 +102,16 @@ struct CoreClockResult {
   // The cross-check agrees within kAgreementTolerance: the multiplication chain
   // with the addition chain, and, with a hardware counter, the chains with it.
   bool agreement = false;
+  // The addition chain ran slower than the multiplication chain by more than
+  // kAgreementTolerance: another thread competes for this CPU's core. The
+  // figure stands (the multiplication chain hardly notices a neighbour).
+  bool contention = false;
   // multiplication.hz / addition.hz (0 when either is missing).
   double chain_ratio = 0;
 
   ChainFigure addition;
   ChainFigure multiplication;
+  ProbeTiming timing;
   std::optional<ChainFigure> hardware;  // present when the kernel offered a cycle counter
 
   // The kernel's own figure for this CPU (cpufreq's current frequency), where it has one.

@@ -3,26 +3,20 @@
 // another thread, so a request returns at once.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "coreclock/core_clock.h"
 #include "coreclock/probe.h"
-#include "coreclock/sampler.h"
+#include "coreclock/scheduler.h"
 
 namespace tarvo::coreclock {
-
-// How often a feed may probe: in the background (the read-out's label only),
-// or while someone watches every CPU (the core-clock window), when every CPU
-// may be probed at every sample within a larger share of one core.
-enum class ProbeRate : std::uint8_t { Background, Watching };
 
 class CoreClockFeed {
  public:
   virtual ~CoreClockFeed() = default;
-  // Asks for the next sample: one CPU in turn, within the processor-time budget.
+  // Asks for the next sample: the CPUs most in need, within the budget.
   virtual void Request() = 0;
   // The result of the probe that ended last, if any.
   virtual std::optional<CoreClockResult> Newest() const = 0;
@@ -39,11 +33,12 @@ class CoreClockFeed {
 };
 
 // Probes on a thread of its own: Request only hands the work over (and is
-// ignored while a probe is still running). The thread ends with the feed.
+// ignored while a sample is still being probed). The thread ends with the
+// feed, after the probe it may be running.
 std::unique_ptr<CoreClockFeed> MakeBackgroundFeed(CoreClockServices services = {},
-                                                  SamplerSettings settings = {});
+                                                  ScheduleSettings settings = {});
 
 // Probes on the caller's thread, inside Request.
-std::unique_ptr<CoreClockFeed> MakeInlineFeed(CoreClockServices services, SamplerSettings settings = {});
+std::unique_ptr<CoreClockFeed> MakeInlineFeed(CoreClockServices services, ScheduleSettings settings = {});
 
 }  // namespace tarvo::coreclock

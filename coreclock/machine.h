@@ -40,6 +40,11 @@ class Machine {
 
   // Processor time that the calling thread has used so far, in seconds.
   virtual double ThreadProcessorSeconds() = 0;
+  // How many times the system has switched the calling thread out for another
+  // thread so far; none where the system does not count it. A probe during
+  // which this changes lost time to this system's own scheduling, which says
+  // nothing of the CPU.
+  virtual std::optional<std::uint64_t> InvoluntarySwitches() = 0;
 
   // A hardware cycle counter for the calling thread, counting user space only.
   // Null when the kernel offers none to this process; `why` then says why.

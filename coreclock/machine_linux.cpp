@@ -9,12 +9,14 @@
 //                     clocksource calibration: X MHz", else "tsc: Detected X MHz
 //                     processor".
 //   ThreadProcessorSeconds  CLOCK_THREAD_CPUTIME_ID.
+//   InvoluntarySwitches     getrusage(RUSAGE_THREAD): ru_nivcsw.
 //   OpenCycleCounter  perf_event_open: the CPU-cycles hardware event of the
 //                     calling thread on whatever CPU it runs, user space only
 //                     (which every paranoia level up to 2 allows).
 #include <fcntl.h>
 #include <linux/perf_event.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <sstream>
 
 #include "coreclock/chains.h"
+#include "coreclock/kernel_text.h"
 #include "coreclock/machine.h"
 
 namespace tarvo::coreclock {
@@ -49,38 +52,11 @@ std::optional<double> ReadKilohertz(const std::string& path) {
   return khz * 1000.0;
 }
 
-// "0-3,6,8-9" -> 0 1 2 3 6 8 9.
-std::vector<int> ParseCpuList(const std::string& text) {
-  std::vector<int> cpus;
-  std::stringstream stream(text);
-  std::string range;
-  while (std::getline(stream, range, ',')) {
-    char* end = nullptr;
-    const long first = std::strtol(range.c_str(), &end, 10);
-    if (end == range.c_str()) continue;
-    long last = first;
-    if (*end == '-') last = std::strtol(end + 1, nullptr, 10);
-    for (long cpu = first; cpu <= last && cpu < 65536; ++cpu) cpus.push_back(static_cast<int>(cpu));
-  }
-  return cpus;
-}
-
-// The number in "... <prefix>X MHz..." of a kernel log line, in Hz.
-std::optional<double> MegahertzAfter(const std::string& line, const std::string& prefix) {
-  const std::size_t at = line.find(prefix);
-  if (at == std::string::npos) return std::nullopt;
-  const char* start = line.c_str() + at + prefix.size();
-  char* end = nullptr;
-  const double mhz = std::strtod(start, &end);
-  if (end == start || !(mhz > 0) || std::strncmp(end, " MHz", 4) != 0) return std::nullopt;
-  return mhz * 1e6;
-}
-
+// The kernel log's records (/dev/kmsg, read without waiting).
 std::optional<KernelCounterFigure> CounterFigureFromKernelLog() {
   const int fd = open("/dev/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::optional<double> refined;
-  std::optional<double> detected;
+  std::vector<std::string> records;
   char record[8192];
   for (;;) {
     const ssize_t got = read(fd, record, sizeof record - 1);
@@ -89,14 +65,10 @@ std::optional<KernelCounterFigure> CounterFigureFromKernelLog() {
       break;                                           // EAGAIN: the end of the log
     }
     if (got == 0) break;
-    const std::string line(record, static_cast<std::size_t>(got));
-    if (!refined) refined = MegahertzAfter(line, "tsc: Refined TSC clocksource calibration: ");
-    if (!detected) detected = MegahertzAfter(line, "tsc: Detected ");
+    records.emplace_back(record, static_cast<std::size_t>(got));
   }
   close(fd);
-  if (refined) return KernelCounterFigure{*refined, "kernel log: Refined TSC clocksource calibration"};
-  if (detected) return KernelCounterFigure{*detected, "kernel log: Detected processor"};
-  return std::nullopt;
+  return CounterFigureFromLog(records);
 }
 
 class PerfCycleCounter final : public HardwareCycleCounter {
@@ -112,8 +84,7 @@ class PerfCycleCounter final : public HardwareCycleCounter {
     // scaled by the kernel) is no count of cycles.
     std::uint64_t data[3] = {};
     if (read(fd_, data, sizeof data) != static_cast<ssize_t>(sizeof data)) return std::nullopt;
-    if (data[2] != data[1]) return std::nullopt;
-    return data[0];
+    return WholeCount(data[0], data[1], data[2]);
   }
 
  private:
@@ -185,6 +156,12 @@ class LinuxMachine final : public Machine {
     timespec used{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+  }
+
+  std::optional<std::uint64_t> InvoluntarySwitches() override {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(usage.ru_nivcsw);
   }
 
   std::unique_ptr<HardwareCycleCounter> OpenCycleCounter(std::string& why) override {

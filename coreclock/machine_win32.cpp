@@ -97,6 +97,9 @@ class WindowsMachine final : public Machine {
 
   std::optional<KernelCounterFigure> KernelCounterHz() override { return std::nullopt; }
 
+  // Windows keeps no such count per thread for the thread itself.
+  std::optional<std::uint64_t> InvoluntarySwitches() override { return std::nullopt; }
+
   double ThreadProcessorSeconds() override {
     FILETIME created{}, ended{}, kernel{}, user{};
     if (::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user) == FALSE) return 0;

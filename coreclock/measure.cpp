@@ -1,25 +1,86 @@
 #include "coreclock/measure.h"
 
-#include "common/stopwatch.h"
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "coreclock/timebase.h"
 
 namespace tarvo::coreclock {
 
-MachineMeasurement MeasureMachine(const CoreClockServices& services, const BusyWork& busy,
-                                  const MeasureSettings& settings) {
+namespace {
+
+double Seconds(os::HardwareSource& source, std::int64_t from) {
+  std::int64_t frequency = 0;
+  if (!source.QueryPerformanceFrequency(frequency) || frequency <= 0) return 0;
+  return static_cast<double>(source.QueryPerformanceCounter() - from) / static_cast<double>(frequency);
+}
+
+// One CPU's rounds joined into one result.
+CoreClockResult Join(const std::vector<CoreClockResult>& rounds, const ProbeScheduler& scheduler) {
+  CoreClockResult joined = rounds.back();
+  double sum = 0;
+  double own = 0;
+  int figures = 0;
+  double probe_seconds = 0;
+  double processor_seconds = 0;
+  for (const CoreClockResult& round : rounds) {
+    probe_seconds += round.probe_seconds;
+    processor_seconds += round.probe_processor_seconds;
+    if (!round.hz) continue;
+    joined = round;
+    sum += *round.hz;
+    own = std::max(own, round.timing.own_uncertainty);
+    ++figures;
+  }
+  if (figures > 0) {
+    joined.hz = sum / figures;
+    joined.uncertainty = scheduler.UncertaintyOfMean(joined.cpu, figures, own);
+  }
+  joined.probe_seconds = probe_seconds;
+  joined.probe_processor_seconds = processor_seconds;
+  return joined;
+}
+
+}  // namespace
+
+MachineMeasurement MeasureMachine(const CoreClockServices& services, const MeasureSettings& settings) {
+  os::HardwareSource& source = *services.source;
   MachineMeasurement measurement;
-  measurement.invariance = ReadCounterInvariance(*services.source);
+  measurement.invariance = ReadCounterInvariance(source);
   measurement.kernel_counter = services.machine->KernelCounterHz();
 
-  CoreClockProbe probe(services, settings.probe);
-  measurement.cpus = probe.ProbeEveryCpu(settings.attempts, settings.pause_ms);
-  measurement.hardware_counter_available = probe.HardwareCounterAvailable();
-  measurement.hardware_counter_note = probe.HardwareCounterNote();
+  CounterRate rate(source, [&source] { return static_cast<std::uint64_t>(source.ReadCycles()); });
+  const std::int64_t start = source.QueryPerformanceCounter();
+  rate.Mark();
+
+  ProbeScheduler scheduler(services, settings.schedule);
+  std::map<int, std::vector<CoreClockResult>> by_cpu;
+  const auto round = [&] {
+    for (const CoreClockResult& result : scheduler.ProbeAll()) by_cpu[result.cpu].push_back(result);
+  };
+  round();
+  int rounds = settings.rounds;
+  if (rounds <= 0) {
+    const double first = scheduler.SpentSeconds();
+    rounds = first > 0 ? static_cast<int>(std::floor(kMeasureProbeSeconds / first)) : 6;
+    rounds = std::clamp(rounds, 2, 6);
+  }
+  for (int i = 1; i < rounds; ++i) {
+    source.Sleep(settings.pause_ms);
+    round();
+  }
+  const double left_ms = settings.counter_calibration_ms - Seconds(source, start) * 1000.0;
+  if (left_ms > 0) source.Sleep(static_cast<std::uint32_t>(std::ceil(left_ms)));
+  rate.Mark();
+
+  measurement.hardware_counter_available = scheduler.HardwareCounterAvailable();
+  measurement.hardware_counter_note = scheduler.HardwareCounterNote();
+  for (const auto& [cpu, results] : by_cpu) measurement.cpus.push_back(Join(results, scheduler));
   measurement.summary = Summarise(measurement.cpus);
 
-  TStopWatch watch(*services.source, busy);
-  watch.SetCalibrationTime(settings.counter_calibration_ms);
-  measurement.counter_calibration_ms = settings.counter_calibration_ms;
-  measurement.counter_hz = static_cast<double>(watch.GetTscFrequency(true));
+  measurement.counter_hz = rate.Hz();
+  measurement.counter_calibration_ms = static_cast<std::int32_t>(std::lround(rate.SpanSeconds() * 1000.0));
   if (measurement.counter_hz > 0 && measurement.summary.cpus_with_figure > 0) {
     measurement.core_to_counter_ratio = measurement.summary.median_hz / measurement.counter_hz;
   }

@@ -1,14 +1,18 @@
 #include "coreclock/probe.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <functional>
+
+#include "coreclock/estimator.h"
+#include "cpuid/cpuid.h"
 
 namespace tarvo::coreclock {
 
 namespace {
 
-constexpr int kClockPairs = 8;
+// The 95 % factor of a normal distribution.
+constexpr double kNormal975 = 1.959964;
 
 bool Agree(double a, double b) {
   if (!(a > 0) || !(b > 0)) return false;
@@ -33,51 +37,50 @@ class AffinityGuard {
   std::vector<int> original_;
 };
 
-// Picks the figure, its method and spread, and the agreement, from the counts.
-void Decide(CoreClockResult& result) {
-  const bool chains_measured = result.addition.windows > 0 && result.multiplication.windows > 0;
-  result.chain_ratio = chains_measured ? result.multiplication.hz / result.addition.hz : 0;
-  const bool chains_agree = chains_measured && Agree(result.multiplication.hz, result.addition.hz);
+// Picks the figure and its method, the agreement and the probe's own
+// uncertainty from the estimates.
+void Decide(CoreClockResult& result, const WindowsEstimate& chains, double hardware_hz) {
+  result.multiplication =
+      ChainFigure{chains.valid ? chains.hz : 0, chains.multiplication_spread, chains.multiplication_windows};
+  result.addition = ChainFigure{chains.addition_hz, chains.addition_spread, chains.addition_windows};
+  const bool both = chains.valid && chains.addition_hz > 0;
+  result.chain_ratio = both ? chains.hz / chains.addition_hz : 0;
+  const bool chains_agree = both && Agree(chains.hz, chains.addition_hz);
+  // The addition chain can be slowed by a neighbour, never sped up: running
+  // faster than the multiplications allow, it says their count of cycles is
+  // off. A clock that changed during the probe moves the two apart by up to
+  // its change, so the check allows that much more.
+  const bool addition_faster = both && result.chain_ratio < 1.0;
+  const double allowed = kAgreementTolerance + std::fabs(chains.drift);
+  const bool beyond = both && std::fabs(result.chain_ratio - 1.0) > allowed + 1e-12;
+  result.contention = beyond && !addition_faster;
+  result.spread = chains.multiplication_spread;
 
-  // Of two agreeing chains the one that scattered less is the better measured.
-  const bool multiplication_better =
-      result.multiplication.windows > 0 &&
-      (result.addition.windows == 0 || result.multiplication.spread < result.addition.spread);
-  const ChainFigure& chain = multiplication_better ? result.multiplication : result.addition;
+  // The probe's own error: the windows' scatter and the clock's steps, and an
+  // addition chain faster than the multiplications (within the tolerance),
+  // which only an error of the figure explains.
+  const double own = chains.relative_deviation;
+  const double check = addition_faster ? (1.0 - result.chain_ratio) / std::sqrt(3.0) : 0.0;
+  const double uncertainty = kNormal975 * std::sqrt(own * own + check * check);
 
-  if (result.hardware && result.hardware->windows > 0) {
+  if (hardware_hz > 0) {
+    result.hardware = ChainFigure{hardware_hz, chains.multiplication_spread, chains.multiplication_windows};
     result.method = Method::HardwareCounter;
-    result.hz = result.hardware->hz;
-    result.spread = result.hardware->spread;
-    result.agreement = chains_agree && Agree(chain.hz, result.hardware->hz);
+    result.hz = hardware_hz;
+    result.uncertainty = uncertainty;
+    result.timing.own_uncertainty = uncertainty;
+    result.agreement = chains.valid && Agree(chains.hz, hardware_hz);
     return;
   }
-  result.method = multiplication_better ? Method::MultiplicationChain : Method::AdditionChain;
-  result.spread = chain.spread;
+  result.method = Method::MultiplicationChain;
   result.agreement = chains_agree;
-  if (chains_agree) {
-    result.hz = chain.hz;
-  } else {
-    result.hz.reset();
-  }
+  if (!chains.valid || (addition_faster && beyond)) return;
+  result.hz = chains.hz;
+  result.uncertainty = uncertainty;
+  result.timing.own_uncertainty = uncertainty;
 }
 
 }  // namespace
-
-ChainFigure RobustFigure(std::vector<double> figures, double fraction) {
-  figures.erase(std::remove_if(figures.begin(), figures.end(),
-                               [](double value) { return !(value > 0) || !std::isfinite(value); }),
-                figures.end());
-  ChainFigure figure;
-  if (figures.empty()) return figure;
-  std::sort(figures.begin(), figures.end(), std::greater<>());
-  const auto wanted = static_cast<std::size_t>(std::ceil(static_cast<double>(figures.size()) * fraction));
-  const std::size_t kept = std::clamp<std::size_t>(wanted, 1, figures.size());
-  figure.windows = static_cast<int>(figures.size());
-  figure.hz = kept % 2 == 1 ? figures[kept / 2] : (figures[kept / 2 - 1] + figures[kept / 2]) / 2;
-  figure.spread = (figures.front() - figures[kept - 1]) / figure.hz;
-  return figure;
-}
 
 CoreClockProbe::CoreClockProbe(CoreClockServices services, ProbeSettings settings)
     : services_(services), settings_(settings) {
@@ -103,135 +106,170 @@ double CoreClockProbe::Seconds(std::int64_t from, std::int64_t to) const {
   return static_cast<double>(to - from) / static_cast<double>(frequency_);
 }
 
+Timebase& CoreClockProbe::TimebaseToUse() {
+  return services_.timebase != nullptr ? *services_.timebase : RealTimebase();
+}
+
 CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
   OpenCounterOnce();
   os::HardwareSource& source = *services_.source;
   ChainRunner& chains = *services_.chains;
+  Timebase& timebase = TimebaseToUse();
 
   CoreClockResult result;
   result.cpu = cpu;
   result.status = CpuStatus::Measured;
+  result.timing.timebase = timebase.Name();
   const std::int64_t begin = source.QueryPerformanceCounter();
+  // Asked before the windows: the first time, it may wait for the counter's
+  // rate and measure the counter's step.
+  const double ticks_per_second = timebase.TicksPerSecond();
+  timebase.StepTicks();
 
   for (int i = 0; i < settings_.warm_up_windows; ++i) {
+    chains.Run(Chain::Multiplication, settings_.long_blocks);
     chains.Run(Chain::Addition, settings_.addition_blocks);
-    chains.Run(Chain::Multiplication, settings_.multiplication_blocks);
   }
-  // What the two clock readings of a window cost by themselves (the least of
-  // a few back-to-back pairs), taken off every window.
-  std::int64_t reading_cost = 0;
-  for (int i = 0; i < kClockPairs; ++i) {
-    const std::int64_t t0 = source.QueryPerformanceCounter();
-    const std::int64_t t1 = source.QueryPerformanceCounter();
-    if (i == 0 || t1 - t0 < reading_cost) reading_cost = t1 - t0;
-  }
-  reading_cost = std::max<std::int64_t>(reading_cost, 0);
-
-  std::vector<double> addition;
-  std::vector<double> multiplication;
-  std::vector<double> hardware;
-  // One window: the counter is read outside the clock readings, so that the
-  // time holds only the clock reads and the chain, and the counter's own
-  // system calls fall outside it (their kernel part is not counted anyway).
-  auto window = [&](Chain chain, std::uint64_t blocks, int cycles_per_instruction, std::vector<double>& out) {
-    std::optional<std::uint64_t> c0;
-    if (counter_) c0 = counter_->Read();
-    const std::int64_t t0 = source.QueryPerformanceCounter();
-    chains.Run(chain, blocks);
-    const std::int64_t t1 = source.QueryPerformanceCounter();
-    std::optional<std::uint64_t> c1;
-    if (c0) c1 = counter_->Read();
-    const double seconds = Seconds(t0 + reading_cost, t1);
-    if (!(seconds > 0)) return;
-    const double cycles =
-        static_cast<double>(blocks * kChainBlockLength) * static_cast<double>(cycles_per_instruction);
-    out.push_back(cycles / seconds);
-    if (c0.has_value() && c1.has_value()) {
-      const std::uint64_t before = c0.value_or(0);
-      const std::uint64_t after = c1.value_or(0);
-      if (after >= before) hardware.push_back(static_cast<double>(after - before) / seconds);
+  const std::optional<std::uint64_t> switches_before = services_.machine->InvoluntarySwitches();
+  // One block of back-to-back windows: each runs from the reading that ended
+  // the one before it, so nothing between them goes untimed.
+  const auto block = [&](Chain chain, std::uint64_t blocks, int count) {
+    std::vector<std::uint64_t> lengths(static_cast<std::size_t>(std::max(0, count)));
+    std::uint64_t before = timebase.Read();
+    for (std::uint64_t& length : lengths) {
+      chains.Run(chain, blocks);
+      const std::uint64_t after = timebase.Read();
+      length = after - before;
+      before = after;
     }
+    return lengths;
   };
-  for (int i = 0; i < settings_.windows; ++i) {
-    window(Chain::Addition, settings_.addition_blocks, kAdditionCyclesPerInstruction, addition);
-    window(Chain::Multiplication, settings_.multiplication_blocks, kMultiplicationCyclesPerInstruction,
-           multiplication);
+  const auto cycles = [](std::uint64_t blocks, int per_instruction) {
+    return static_cast<double>(blocks * kChainBlockLength) * per_instruction;
+  };
+  ProbeWindows windows;
+  windows.step_ticks = timebase.StepTicks();
+  windows.long_cycles = cycles(settings_.long_blocks, kMultiplicationCyclesPerInstruction);
+  windows.short_cycles = cycles(settings_.short_blocks, kMultiplicationCyclesPerInstruction);
+  windows.addition_cycles = cycles(settings_.addition_blocks, kAdditionCyclesPerInstruction);
+  const int first_half = settings_.long_windows / 2;
+  windows.first_long_ticks = block(Chain::Multiplication, settings_.long_blocks, first_half);
+  windows.short_ticks = block(Chain::Multiplication, settings_.short_blocks, settings_.short_windows);
+  windows.addition_ticks = block(Chain::Addition, settings_.addition_blocks, settings_.addition_windows);
+  windows.second_long_ticks =
+      block(Chain::Multiplication, settings_.long_blocks, settings_.long_windows - first_half);
+  const std::optional<std::uint64_t> switches_after = services_.machine->InvoluntarySwitches();
+  result.timing.switched_out = switches_before && switches_after && *switches_after != *switches_before;
+
+  // The hardware counter, read around windows of its own, so that its system
+  // calls stay out of the blocks above.
+  double hardware_hz = 0;
+  if (counter_) {
+    const auto counted = [&](std::uint64_t blocks, std::vector<std::uint64_t>& ticks,
+                             std::vector<std::uint64_t>& counts) {
+      for (int i = 0; i < settings_.hardware_windows; ++i) {
+        const std::optional<std::uint64_t> c0 = counter_->Read();
+        const std::uint64_t t0 = timebase.Read();
+        chains.Run(Chain::Multiplication, blocks);
+        const std::uint64_t t1 = timebase.Read();
+        const std::optional<std::uint64_t> c1 = counter_->Read();
+        if (!c0 || !c1 || *c1 < *c0) continue;
+        ticks.push_back(t1 - t0);
+        counts.push_back(*c1 - *c0);
+      }
+    };
+    std::vector<std::uint64_t> long_ticks;
+    std::vector<std::uint64_t> long_counts;
+    std::vector<std::uint64_t> short_ticks;
+    std::vector<std::uint64_t> short_counts;
+    counted(settings_.long_blocks, long_ticks, long_counts);
+    counted(settings_.short_blocks, short_ticks, short_counts);
+    hardware_hz =
+        CountedHz(long_ticks, long_counts, short_ticks, short_counts, ticks_per_second, windows.step_ticks);
   }
   const std::int64_t end = source.QueryPerformanceCounter();
 
-  result.addition = RobustFigure(std::move(addition), settings_.best_fraction);
-  result.multiplication = RobustFigure(std::move(multiplication), settings_.best_fraction);
-  if (counter_) result.hardware = RobustFigure(std::move(hardware), settings_.best_fraction);
-  Decide(result);
+  const WindowsEstimate estimate = EstimateFromWindows(windows, ticks_per_second);
+  Decide(result, estimate, hardware_hz);
+  result.timing.resolution = estimate.resolution;
+  result.timing.elapsed_seconds = estimate.elapsed_seconds;
+  result.timing.stalled_seconds = estimate.stalled_seconds;
+  if (result.hz && estimate.elapsed_seconds > 0 && !result.timing.switched_out) {
+    result.stall_share = std::clamp(estimate.stalled_seconds / estimate.elapsed_seconds, 0.0, 1.0);
+  }
   result.probe_seconds = std::max(0.0, Seconds(begin, end));
   return result;
 }
 
-CoreClockResult CoreClockProbe::ProbeCpu(int cpu) {
+CoreClockResult CoreClockProbe::ProbeCpu(int cpu) { return ProbeCpus({cpu}).front(); }
+
+std::vector<CoreClockResult> CoreClockProbe::ProbeCpus(const std::vector<int>& cpus) {
   Machine& machine = *services_.machine;
-  const double processor_begin = machine.ThreadProcessorSeconds();
-  const std::int64_t begin = services_.source->QueryPerformanceCounter();
-  CoreClockResult result;
+  std::vector<CoreClockResult> results;
+  results.reserve(cpus.size());
+  // A thread whose affinity cannot be read could not be put back: it stays where it is.
+  std::vector<int> original = machine.GetAffinity();
+  const bool can_return = !original.empty();
+  double processor = machine.ThreadProcessorSeconds();
+  std::int64_t clock = services_.source->QueryPerformanceCounter();
   {
-    // A thread whose affinity cannot be read could not be put back: it stays where it is.
-    std::vector<int> original = machine.GetAffinity();
-    const bool can_return = !original.empty();
     AffinityGuard guard(machine, std::move(original));
-    if (can_return && machine.SetAffinity({cpu})) {
-      result = ProbeHere(cpu);
-    } else {
-      result.cpu = cpu;
-      result.status = CpuStatus::PinFailed;
+    for (const int cpu : cpus) {
+      CoreClockResult result;
+      if (can_return && machine.SetAffinity({cpu})) {
+        result = ProbeHere(cpu);
+      } else {
+        result.cpu = cpu;
+        result.status = CpuStatus::PinFailed;
+      }
+      result.kernel_hz = machine.KernelCurrentHz(cpu);
+      const std::int64_t clock_now = services_.source->QueryPerformanceCounter();
+      const double processor_now = machine.ThreadProcessorSeconds();
+      result.probe_seconds = std::max(0.0, Seconds(clock, clock_now));
+      result.probe_processor_seconds = std::max(0.0, processor_now - processor);
+      clock = clock_now;
+      processor = processor_now;
+      results.push_back(std::move(result));
     }
   }
-  result.kernel_hz = machine.KernelCurrentHz(cpu);
-  result.probe_seconds = std::max(0.0, Seconds(begin, services_.source->QueryPerformanceCounter()));
-  result.probe_processor_seconds = std::max(0.0, machine.ThreadProcessorSeconds() - processor_begin);
-  return result;
-}
-
-std::vector<CoreClockResult> CoreClockProbe::ProbeEveryCpu(int attempts, std::uint32_t pause_ms) {
-  Machine& machine = *services_.machine;
-  const std::vector<int> allowed = machine.GetAffinity();
-  std::vector<int> cpus = machine.OnlineCpus();
-  cpus.insert(cpus.end(), allowed.begin(), allowed.end());
-  std::sort(cpus.begin(), cpus.end());
-  cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
-
-  std::vector<CoreClockResult> results;
-  for (const int cpu : cpus) {
-    if (!std::binary_search(allowed.begin(), allowed.end(), cpu)) {
-      CoreClockResult result;
-      result.cpu = cpu;
-      result.status = CpuStatus::NotAllowed;
-      result.kernel_hz = machine.KernelCurrentHz(cpu);
-      results.push_back(result);
-      continue;
-    }
-    CoreClockResult result = ProbeCpu(cpu);
-    double seconds = result.probe_seconds;
-    double processor_seconds = result.probe_processor_seconds;
-    for (int attempt = 1; attempt < attempts && result.status == CpuStatus::Measured && !result.agreement;
-         ++attempt) {
-      services_.source->Sleep(pause_ms << (attempt - 1));
-      result = ProbeCpu(cpu);
-      seconds += result.probe_seconds;
-      processor_seconds += result.probe_processor_seconds;
-    }
-    result.probe_seconds = seconds;
-    result.probe_processor_seconds = processor_seconds;
-    results.push_back(result);
+  // Putting the affinity back belongs to the last probe.
+  if (!results.empty()) {
+    results.back().probe_seconds +=
+        std::max(0.0, Seconds(clock, services_.source->QueryPerformanceCounter()));
+    results.back().probe_processor_seconds += std::max(0.0, machine.ThreadProcessorSeconds() - processor);
   }
   return results;
 }
 
+std::vector<int> CoreClockProbe::CpusToProbe(std::vector<int>& allowed) {
+  Machine& machine = *services_.machine;
+  allowed = machine.GetAffinity();
+  std::vector<int> cpus = machine.OnlineCpus();
+  cpus.insert(cpus.end(), allowed.begin(), allowed.end());
+  std::sort(cpus.begin(), cpus.end());
+  cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
+  return cpus;
+}
+
+CoreClockResult CoreClockProbe::NotAllowed(int cpu) {
+  CoreClockResult result;
+  result.cpu = cpu;
+  result.status = CpuStatus::NotAllowed;
+  result.kernel_hz = services_.machine->KernelCurrentHz(cpu);
+  return result;
+}
+
 CounterInvariance ReadCounterInvariance(os::HardwareSource& source) {
   CounterInvariance invariance;
-  const std::uint32_t highest = source.Cpuid(0x8000'0000u).eax;
-  if (highest < 0x8000'0007u || highest > 0x8000'FFFFu) return invariance;
-  invariance.known = true;
-  invariance.invariant = (source.Cpuid(0x8000'0007u).edx & (1u << 8)) != 0;
+  const std::optional<bool> invariant = InvariantTsc(source);
+  invariance.known = invariant.has_value();
+  invariance.invariant = invariant.value_or(false);
   return invariance;
+}
+
+double UnixTimeNow(const CoreClockServices& services) {
+  if (services.unix_time) return services.unix_time();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace tarvo::coreclock

@@ -11,44 +11,48 @@
 #include "coreclock/chains.h"
 #include "coreclock/core_clock.h"
 #include "coreclock/machine.h"
+#include "coreclock/timebase.h"
 #include "platform/os/hardware_source.h"
 
 namespace tarvo::coreclock {
 
-// Where the probe gets time, hardware and chains from. The high-resolution
-// clock is the source's performance counter; CPUID comes from the source too.
+// Where the probe gets time, hardware and chains from. The windows are timed
+// by `timebase` (none: RealTimebase(), the invariant counter where there is
+// one); the probe's own wall-clock time by the source's high-resolution clock;
+// results are stamped with `unix_time` (none: the system's clock); a
+// scheduler's budget fills by `steady` seconds (none: the source's
+// high-resolution clock).
 struct CoreClockServices {
   os::HardwareSource* source = &os::RealSource();
   Machine* machine = &RealMachine();
   ChainRunner* chains = &RealChains();
+  Timebase* timebase = nullptr;
+  std::function<double()> unix_time;
+  std::function<double()> steady;
 };
 
-// The defaults were chosen side by side on a shared host (bench/core_clock):
-// with another guest busy on the same physical core, 64 short windows of which
-// the fastest quarter count let the chains disagree by more than 2 % in 5 of
-// 80 probes (median distance 0.8 %), against 24 of 80 (1.5 to 1.7 %) for 8
-// long windows of which half count, at the same cost of about 1.3 ms.
+// The defaults were chosen side by side on a shared host (bench/core_clock).
+// A long window is 24,576 cycles, about 7 us at 3.5 GHz: short enough that
+// few are disturbed (the host takes a virtual CPU away a few thousand times a
+// second), long enough that the slope's two means stand far apart. The whole
+// probe times about 200 us of chains.
 struct ProbeSettings {
-  // Timed windows of each chain; they alternate (addition, multiplication, ...).
-  int windows = 64;
-  // Blocks per window. Three times as many addition blocks as multiplication
-  // blocks make both windows the same number of cycles: 24,576, which is
-  // about 7 us at 3.5 GHz and 12 us at 2 GHz.
+  // Back-to-back windows of the multiplication chain, long (in two halves,
+  // before and after the others) and short.
+  int long_windows = 16;
+  std::uint64_t long_blocks = 32;
+  int short_windows = 16;
+  std::uint64_t short_blocks = 4;
+  // Back-to-back windows of the addition chain: as many cycles as a long window.
+  int addition_windows = 8;
   std::uint64_t addition_blocks = 96;
-  std::uint64_t multiplication_blocks = 32;
-  // Untimed runs of each chain first, so that the core has left its idle clock.
+  // Untimed windows of each chain first, so that the core has left its idle clock.
   int warm_up_windows = 1;
-  // The share of the windows, the fastest, whose median is the figure.
-  double best_fraction = 0.25;
-  // Use the kernel's hardware cycle counter where it offers one.
+  // Use the kernel's hardware cycle counter where it offers one, over this
+  // many windows of each multiplication length.
   bool use_hardware_counter = true;
+  int hardware_windows = 8;
 };
-
-// The median of the best `fraction` of `figures` (the highest ones, since
-// anything that disturbs a window only lengthens it; at least one) and the
-// range of those relative to it. Values that are not positive and finite do not
-// count.
-ChainFigure RobustFigure(std::vector<double> figures, double fraction = 0.5);
 
 // Probes CPUs with one thread. Not shared between threads: it keeps the
 // hardware cycle counter of the thread that first used it.
@@ -68,15 +72,16 @@ class CoreClockProbe {
   // this sets the result's processor time.
   CoreClockResult ProbeCpu(int cpu);
 
-  // Every online CPU in turn: the CPUs this thread may run on are probed, the
-  // others are reported as not allowed. When the cross-check disagrees on a
-  // CPU, its probe is repeated, up to `attempts` probes in all, after a pause
-  // of `pause_ms` that doubles each time: a disagreement is mostly a passing
-  // disturbance (on a shared host, another guest's work on the same physical
-  // core slows the addition chain, which must issue every cycle, by 2 to 3 %,
-  // and the multiplication chain hardly at all), and a one-off measurement can
-  // afford to wait it out.
-  std::vector<CoreClockResult> ProbeEveryCpu(int attempts = 1, std::uint32_t pause_ms = 50);
+  // ProbeCpu for several CPUs in turn, moving the thread from one to the next
+  // and putting its affinity back once at the end (a move costs about as much
+  // as a tenth of a probe). Each result's processor time is its own share.
+  std::vector<CoreClockResult> ProbeCpus(const std::vector<int>& cpus);
+
+  // The CPUs a round of probes covers: every online CPU and every CPU this
+  // thread may run on, ascending; `allowed` gets the latter.
+  std::vector<int> CpusToProbe(std::vector<int>& allowed);
+  // A CPU outside the allowed ones, reported as such with the kernel's figure.
+  CoreClockResult NotAllowed(int cpu);
 
   // Whether the kernel gave this thread a hardware cycle counter (after the
   // first probe), and if not, why.
@@ -88,6 +93,7 @@ class CoreClockProbe {
  private:
   void OpenCounterOnce();
   double Seconds(std::int64_t from, std::int64_t to) const;
+  Timebase& TimebaseToUse();
 
   CoreClockServices services_;
   ProbeSettings settings_;
@@ -97,7 +103,10 @@ class CoreClockProbe {
   std::string counter_note_;
 };
 
-// Reads CPUID leaf 0x80000007 (after checking that leaf 0x80000000 offers it).
+// What CPUID says about the counter (cpuid.h's InvariantTsc).
 CounterInvariance ReadCounterInvariance(os::HardwareSource& source);
+
+// Seconds since 1970 from `services.unix_time`, or the system's clock.
+double UnixTimeNow(const CoreClockServices& services);
 
 }  // namespace tarvo::coreclock

@@ -1,9 +1,9 @@
 #include "coreclock/report.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
+
+#include "coreclock/notation.h"
 
 namespace tarvo::coreclock {
 
@@ -11,84 +11,109 @@ namespace {
 
 std::string Fixed(double value, int decimals) {
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return buffer;
 }
 
-std::string Mhz(double hz) { return Fixed(hz / 1e6, 1) + " MHz"; }
-std::string Percent(double fraction) { return Fixed(fraction * 100.0, 2) + " %"; }
-
-std::string OptionalHz(const std::optional<double>& hz) { return hz ? JsonHz(*hz) : std::string("null"); }
-
 // The text of one CPU's line after its number.
-std::string CpuLine(const CoreClockResult& cpu) {
+std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& settings) {
   std::string line;
-  switch (cpu.status) {
-    case CpuStatus::NotAllowed:
-      line = "not measured: this process may not run on it";
-      break;
-    case CpuStatus::PinFailed:
-      line = "not measured: the probe could not be moved there";
-      break;
-    case CpuStatus::Measured:
-      if (cpu.hz) {
-        line = Mhz(*cpu.hz) + "  spread " + Percent(cpu.spread) + "  " + MethodName(cpu.method);
-        if (cpu.method == Method::HardwareCounter) {
-          line += cpu.agreement ? ", the chains agree" : ", the chains do not agree";
-        } else {
-          line += ", multiplication/addition " + Fixed(cpu.chain_ratio, 4);
-        }
-      } else {
-        line = "no figure: the chains disagree (addition " + Mhz(cpu.addition.hz) + ", multiplication " +
-               Mhz(cpu.multiplication.hz) + ")";
-      }
-      break;
+  if (cpu.hz) {
+    line = Mhz(*cpu.hz, settings, 1) + " MHz " + PlusMinus(cpu.uncertainty, settings) + "  " +
+           MethodName(cpu.method);
+    if (cpu.method == Method::HardwareCounter) {
+      line += cpu.agreement ? ", the chains agree" : ", the chains do not agree";
+    } else if (cpu.chain_ratio > 0) {
+      line += ", multiplication/addition " + Fixed(cpu.chain_ratio, 4);
+      if (cpu.contention) line += " (a neighbour on the core slows the additions)";
+    }
+    if (const std::optional<double> work = WorkHz(cpu)) {
+      line += "\n         away " + Percent(cpu.stall_share, settings, 1) +
+              " % of the time: work per second " + Mhz(*work, settings, 1) + " MHz";
+    }
+  } else if (cpu.status == CpuStatus::Measured && cpu.multiplication.windows > 0 &&
+             cpu.addition.windows > 0) {
+    line = "no figure: " + WhyNoFigure(cpu) + " (addition " + Mhz(cpu.addition.hz, settings, 1) +
+           " MHz, multiplication " + Mhz(cpu.multiplication.hz, settings, 1) + " MHz)";
+  } else {
+    line = "not measured: " + WhyNoFigure(cpu);
   }
-  if (cpu.kernel_hz) line += "  [kernel's figure " + Mhz(*cpu.kernel_hz) + "]";
+  if (cpu.kernel_hz) line += "  [kernel's figure " + Mhz(*cpu.kernel_hz, settings, 1) + " MHz]";
   return line;
+}
+
+std::string JsonChain(const std::optional<ChainFigure>& figure, bool measured) {
+  if (!measured || !figure || figure->windows <= 0) return "null";
+  return "{\"hz\":" + JsonHz(figure->hz) + ",\"spread\":" + JsonNumber(figure->spread) +
+         ",\"windows\":" + std::to_string(figure->windows) + "}";
 }
 
 }  // namespace
 
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[64];
-  // Whole numbers as whole numbers (3500000000, not 3.5e+09), as far as a
-  // double holds them exactly.
-  const bool whole = std::fabs(value) < 9007199254740992.0 && std::trunc(value) == value;
-  const auto result = whole
-                          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
-                          : std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string JsonHz(double hz) { return JsonNumber(std::round(hz)); }
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
+std::string OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Figure:
+      return "measured";
+    case Outcome::Disagreement:
+      return "chains disagree";
+    case Outcome::NotAllowed:
+      return "not allowed";
+    case Outcome::Failed:
+      return "failed";
   }
-  return out + "\"";
+  return "unknown";
 }
 
-std::string FormatMeasurementText(const MachineMeasurement& m) {
+std::string WhyNoFigure(const CoreClockResult& result) {
+  if (result.hz) return "";
+  switch (OutcomeOf(result)) {
+    case Outcome::NotAllowed:
+      return "this process may not run on it";
+    case Outcome::Disagreement:
+      return "the chains disagree: addition faster than multiplication";
+    case Outcome::Failed:
+      return result.status == CpuStatus::PinFailed ? "the probe could not be moved there"
+                                                   : "no window could be timed";
+    case Outcome::Figure:
+      break;
+  }
+  return "";
+}
+
+std::string JsonFigureFields(const CoreClockResult& result) {
+  const bool measured = result.status == CpuStatus::Measured;
+  std::string json = ",\"hz\":" + JsonHz(result.hz);
+  json += ",\"uncertainty\":" + (result.hz ? JsonNumber(Rounded(result.uncertainty, 6)) : "null");
+  json += ",\"stall_share\":" + (result.hz ? JsonNumber(Rounded(result.stall_share, 6)) : "null");
+  json += ",\"work_hz\":" + JsonHz(WorkHz(result));
+  json += ",\"method\":" + (measured ? JsonString(MethodKey(result.method)) : "null");
+  json += ",\"agreement\":" + JsonBool(measured ? std::optional<bool>(result.agreement) : std::nullopt);
+  json += ",\"contention\":" + JsonBool(measured ? std::optional<bool>(result.contention) : std::nullopt);
+  json += ",\"outcome\":" + JsonString(OutcomeKey(OutcomeOf(result)));
+  json += ",\"kernel_hz\":" + JsonHz(result.kernel_hz);
+  return json;
+}
+
+std::string ProbeCsvHeader() { return "time,cpu,hz,uncertainty,method,state\n"; }
+
+std::string ProbeCsvRow(const CoreClockResult& result) {
+  std::string row = result.probed_unix_time ? UtcTimestamp(*result.probed_unix_time) : "";
+  row += "," + std::to_string(result.cpu);
+  row += "," + (result.hz ? JsonHz(*result.hz) : "");
+  row += "," + (result.hz ? MachineNumber(Rounded(result.uncertainty, 6)) : "");
+  row += "," + (result.status == CpuStatus::Measured ? MethodKey(result.method) : "");
+  row += "," + OutcomeKey(OutcomeOf(result));
+  return row + "\n";
+}
+
+std::string FormatMeasurementText(const MachineMeasurement& m, const text::FormatSettings& settings) {
   std::string text;
-  text += "Counter rate:       " + Mhz(m.counter_hz) + " (time-stamp counter, calibrated over " +
+  text += "Counter rate:       " + Mhz(m.counter_hz, settings, 1) +
+          " MHz (time-stamp counter, against the high-resolution clock over " +
           std::to_string(m.counter_calibration_ms) + " ms)\n";
   if (m.kernel_counter) {
-    text += "Kernel's figure:    " + Mhz(m.kernel_counter->hz) + " (" + m.kernel_counter->source + ")\n";
+    text += "Kernel's figure:    " + Mhz(m.kernel_counter->hz, settings, 1) + " MHz (" +
+            m.kernel_counter->source + ")\n";
   } else {
     text += "Kernel's figure:    none found\n";
   }
@@ -104,17 +129,21 @@ std::string FormatMeasurementText(const MachineMeasurement& m) {
         "core clock\n";
   }
   text += "Hardware counter:   " +
-          (m.hardware_counter_available ? std::string("yes, the primary figure; the chains cross-check it")
-                                        : "no: " + m.hardware_counter_note + "; the chains give the figure") +
+          (m.hardware_counter_available
+               ? std::string("yes, the figure; the chains check it")
+               : "no: " + m.hardware_counter_note + "; the multiplication chain gives the figure") +
           "\n";
-  text += "Core clock of each CPU:\n";
+  text +=
+      "Core clock of each CPU (what it runs at while it runs; ± is a 95 % interval that includes how much "
+      "the "
+      "clock wanders):\n";
   for (const CoreClockResult& cpu : m.cpus) {
-    text += "  CPU " + std::to_string(cpu.cpu) + ": " + CpuLine(cpu) + "\n";
+    text += "  CPU " + std::to_string(cpu.cpu) + ": " + CpuLine(cpu, settings) + "\n";
   }
   if (m.summary.cpus_with_figure > 0) {
-    text += "Core clock:         lowest " + Mhz(m.summary.lowest_hz) + ", median " +
-            Mhz(m.summary.median_hz) + ", highest " + Mhz(m.summary.highest_hz) + " (" +
-            std::to_string(m.summary.cpus_with_figure) + " CPUs)\n";
+    text += "Core clock:         lowest " + Mhz(m.summary.lowest_hz, settings, 1) + ", median " +
+            Mhz(m.summary.median_hz, settings, 1) + ", highest " + Mhz(m.summary.highest_hz, settings, 1) +
+            " MHz (" + std::to_string(m.summary.cpus_with_figure) + " CPUs)\n";
     text += "Core clock / counter rate: " + Fixed(m.core_to_counter_ratio, 4) + "\n";
   } else {
     text += "Core clock:         no CPU gave a figure\n";
@@ -131,12 +160,10 @@ std::string FormatMeasurementJson(const MachineMeasurement& m, const std::string
   json += ",\"kernel_hz\":" + (m.kernel_counter ? JsonHz(m.kernel_counter->hz) : std::string("null"));
   json +=
       ",\"kernel_source\":" + (m.kernel_counter ? JsonString(m.kernel_counter->source) : std::string("null"));
-  json += ",\"invariant\":" + std::string(!m.invariance.known      ? "null"
-                                          : m.invariance.invariant ? "true"
-                                                                   : "false");
+  json += ",\"invariant\":" +
+          JsonBool(m.invariance.known ? std::optional<bool>(m.invariance.invariant) : std::nullopt);
   json += "}";
-  json +=
-      ",\"hardware_counter\":{\"available\":" + std::string(m.hardware_counter_available ? "true" : "false");
+  json += ",\"hardware_counter\":{\"available\":" + JsonBool(m.hardware_counter_available);
   json += ",\"note\":" +
           (m.hardware_counter_available ? std::string("null") : JsonString(m.hardware_counter_note));
   json += "}";
@@ -154,26 +181,16 @@ std::string FormatMeasurementJson(const MachineMeasurement& m, const std::string
     if (i > 0) json += ",";
     json += "{\"cpu\":" + std::to_string(cpu.cpu);
     json += ",\"status\":" + JsonString(StatusKey(cpu.status));
-    json += ",\"hz\":" + OptionalHz(cpu.hz);
+    json += JsonFigureFields(cpu);
     json += ",\"spread\":" + (measured ? JsonNumber(cpu.spread) : std::string("null"));
-    json += ",\"method\":" + (measured ? JsonString(MethodKey(cpu.method)) : std::string("null"));
-    json += ",\"agreement\":" + std::string(!measured ? "null" : cpu.agreement ? "true" : "false");
     json += ",\"chain_ratio\":" + (measured && cpu.chain_ratio > 0 ? JsonNumber(cpu.chain_ratio) : "null");
-    auto figure = [&](const char* name, const std::optional<ChainFigure>& f) {
-      const bool present = measured && f && f->windows > 0;
-      json += std::string(",\"") + name + "\":";
-      if (!present) {
-        json += "null";
-        return;
-      }
-      json += "{\"hz\":" + JsonHz(f->hz) + ",\"spread\":" + JsonNumber(f->spread) +
-              ",\"windows\":" + std::to_string(f->windows) + "}";
-    };
-    figure("addition", cpu.addition);
-    figure("multiplication", cpu.multiplication);
-    figure("hardware", cpu.hardware);
-    json += ",\"kernel_hz\":" + OptionalHz(cpu.kernel_hz);
+    json += ",\"addition\":" + JsonChain(cpu.addition, measured);
+    json += ",\"multiplication\":" + JsonChain(cpu.multiplication, measured);
+    json += ",\"hardware\":" + JsonChain(cpu.hardware, measured);
+    json += ",\"timebase\":" + (measured ? JsonString(cpu.timing.timebase) : "null");
+    json += ",\"resolution\":" + (measured ? JsonNumber(cpu.timing.resolution) : "null");
     json += ",\"probe_seconds\":" + JsonNumber(cpu.probe_seconds);
+    json += ",\"probe_processor_seconds\":" + JsonNumber(cpu.probe_processor_seconds);
     json += "}";
   }
   json += "]}\n";

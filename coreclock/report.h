@@ -1,27 +1,41 @@
-// A one-off measurement as text for people and as one JSON object for programs.
+// The core clock's figures written out: the one-off measurement as text for
+// people and as one JSON object for programs, and the pieces that every writer
+// of a CPU's figure shares (the monitor's lines, the window's table and CSV).
 #pragma once
 
 #include <string>
 
 #include "coreclock/core_clock.h"
+#include "platform/text/format.h"
 
 namespace tarvo::coreclock {
 
-// Several lines, each ending with "\n".
-std::string FormatMeasurementText(const MachineMeasurement& measurement);
+// The state of a CPU's latest probe, for people: "measured", "not allowed",
+// "chains disagree", "failed".
+std::string OutcomeName(Outcome outcome);
+// Why a result has no figure, for people ("" when it has one): "this process
+// may not run on it", "the probe could not be moved there", "the chains
+// disagree: addition faster than multiplication", "no window could be timed".
+std::string WhyNoFigure(const CoreClockResult& result);
 
-// One JSON object on one line, ending with "\n". Frequencies in whole Hz, spreads
-// and ratios as plain fractions, absent figures as null. README.md lists the
-// fields.
+// The figure fields of a CPU's JSON object, each after a comma:
+// ,"hz":…,"uncertainty":…,"stall_share":…,"work_hz":…,"method":…,
+// "agreement":…,"contention":…,"outcome":…,"kernel_hz":…
+// Frequencies in whole Hz, shares as fractions, what is missing as null.
+std::string JsonFigureFields(const CoreClockResult& result);
+
+// One row per probe for a CSV file of the figures' history: the header
+// "time,cpu,hz,uncertainty,method,state", then UTC times with milliseconds,
+// whole Hz, the uncertainty as a fraction, the method's key and the
+// outcome's key; what is missing is an empty cell.
+std::string ProbeCsvHeader();
+std::string ProbeCsvRow(const CoreClockResult& result);
+
+// Several lines, each ending with "\n", numbers with the settings' separators.
+std::string FormatMeasurementText(const MachineMeasurement& measurement,
+                                  const text::FormatSettings& settings = text::FormatSettings::Default());
+
+// One JSON object on one line, ending with "\n". README.md lists the fields.
 std::string FormatMeasurementJson(const MachineMeasurement& measurement, const std::string& program_version);
-
-// A number as JSON writes it, independent of the locale: a whole number in
-// plain digits, any other the shortest text that reads back as the same double.
-// Not-a-number and infinities become null.
-std::string JsonNumber(double value);
-// A frequency in whole Hz.
-std::string JsonHz(double hz);
-// A JSON string literal, quotes included.
-std::string JsonString(const std::string& text);
 
 }  // namespace tarvo::coreclock

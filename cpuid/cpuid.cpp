@@ -123,4 +123,10 @@ std::string VendorName(TCpuVendor vendor, const std::string& vendor_id) {
   return vendor_id.empty() ? "Unknown" : vendor_id;
 }
 
+std::optional<bool> InvariantTsc(os::HardwareSource& source) {
+  const std::uint32_t highest = source.Cpuid(0x8000'0000u).eax;
+  if (highest < 0x8000'0007u || highest > 0x8000'FFFFu) return std::nullopt;
+  return (source.Cpuid(0x8000'0007u).edx & (1u << 8)) != 0;
+}
+
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/os/hardware_source.h"
@@ -76,5 +77,12 @@ TCpuVendor ClassifyVendorId(const std::string& vendor_id);
 // The name the status bar shows: "Intel", "AMD", "VIA", "Transmeta"; for
 // cvOther the vendor id itself, or "Unknown" when the id is empty.
 std::string VendorName(TCpuVendor vendor, const std::string& vendor_id);
+
+// Extended leaf 0x80000007 (advanced power management), EDX bit 8: true when
+// the time-stamp counter ticks at one fixed rate whatever the cores do, false
+// when it may follow them. None when the processor has no such leaf (leaf
+// 0x80000000 gives the highest extended leaf; a value outside 0x80000000 to
+// 0x8000FFFF means no extended leaves at all).
+std::optional<bool> InvariantTsc(os::HardwareSource& source);
 
 }  // namespace tarvo

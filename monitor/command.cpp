@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include "coreclock/scheduler.h"
 #include "monitor/clock.h"
-#include "monitor/core_clock_probe.h"
 #include "monitor/metrics_file.h"
 #include "monitor/monitor.h"
 #include "platform/text/format.h"
@@ -24,8 +24,12 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
   }
   text::InitFromProcessLocale();
 
-  CoreClockCpuProbe probe(services);
-  Monitor monitor(options.period_seconds, *services.source, *clock, &probe);
+  // The budget fills by the monitor's own steady clock, and the results carry its wall-clock time.
+  coreclock::CoreClockServices with_clock = services;
+  if (!with_clock.steady) with_clock.steady = [&clock] { return clock->Steady(); };
+  if (!with_clock.unix_time) with_clock.unix_time = [&clock] { return clock->UnixTime(); };
+  coreclock::ProbeScheduler scheduler(with_clock);
+  Monitor monitor(*services.source, *clock, &scheduler);
   return RunMonitor(options, monitor, *clock, metrics ? &*metrics : nullptr, out, err,
                     text::CurrentFormatSettings(), program_name);
 }

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
-#include "monitor/notation.h"
+#include "coreclock/notation.h"
 
 namespace tarvo::monitor {
 
@@ -26,9 +27,11 @@ std::string LabelValue(const std::string& value) {
   return result;
 }
 
-std::string CpuLabels(const CpuClock& cpu, bool with_method) {
+std::string CpuLabels(const coreclock::CpuRecord& cpu, bool with_method) {
   std::string labels = "{cpu=\"" + std::to_string(cpu.cpu) + "\"";
-  if (with_method && !cpu.method.empty()) labels += ",method=\"" + LabelValue(cpu.method) + "\"";
+  if (with_method && cpu.latest && cpu.latest->hz) {
+    labels += ",method=\"" + LabelValue(coreclock::MethodKey(cpu.latest->method)) + "\"";
+  }
   return labels + "}";
 }
 
@@ -48,18 +51,19 @@ class Writer {
     text_ += name;
     text_ += labels;
     text_ += ' ';
-    text_ += MachineNumber(value);
+    text_ += coreclock::MachineNumber(value);
     text_ += '\n';
   }
 
-  // One family with a line for every CPU whose `pick` gives a finite value;
-  // a family with no such CPU is left out entirely.
+  // One family with a line for every CPU whose `pick` gives a value; a
+  // family with no such CPU is left out entirely.
   void PerCpu(const char* name, const char* help, const MonitorSample& sample, bool with_method,
-              const std::function<double(const CpuClock&)>& pick) {
+              const std::function<std::optional<double>(const coreclock::CpuRecord&)>& pick) {
     bool any = false;
-    for (const CpuClock& cpu : sample.cpus) {
-      const double value = pick(cpu);
-      if (!std::isfinite(value)) continue;
+    for (const coreclock::CpuRecord& cpu : sample.cpus) {
+      const std::optional<double> picked = pick(cpu);
+      if (!picked || !std::isfinite(*picked)) continue;
+      const double value = *picked;
       if (!any) Family(name, help);
       any = true;
       Value(name, CpuLabels(cpu, with_method), value);
@@ -72,15 +76,22 @@ class Writer {
   std::string text_;
 };
 
-double WholeHz(double hz) { return std::isfinite(hz) ? std::round(hz) : hz; }
+// What a CPU's latest probe says, when it gave a figure.
+const coreclock::CoreClockResult* WithFigure(const coreclock::CpuRecord& cpu) {
+  return cpu.latest && cpu.latest->hz ? &*cpu.latest : nullptr;
+}
 
 }  // namespace
 
 std::string ExpositionText(const MonitorSample& sample) {
+  using coreclock::CpuRecord;
+  using coreclock::Rounded;
   Writer out;
-  out.Family("tarvo_cpu_tsc_hertz",
-             "Time-stamp counter (TSC) cycles per second over the interval of the last sample.");
-  out.Value("tarvo_cpu_tsc_hertz", "", WholeHz(sample.counter_rate_hz));
+  if (sample.counter_rate_hz && std::isfinite(*sample.counter_rate_hz)) {
+    out.Family("tarvo_cpu_tsc_hertz",
+               "Time-stamp counter (TSC) cycles per second over the interval of the last sample.");
+    out.Value("tarvo_cpu_tsc_hertz", "", std::round(*sample.counter_rate_hz));
+  }
 
   if (sample.counter_invariant) {
     out.Family(
@@ -90,30 +101,56 @@ std::string ExpositionText(const MonitorSample& sample) {
     out.Value("tarvo_cpu_tsc_invariant", "", *sample.counter_invariant ? 1.0 : 0.0);
   }
 
-  // A CPU whose figure has no finite spread gets no spread line, and so on.
-  const auto figure = [](const CpuClock& cpu) { return WholeHz(cpu.hz); };
-  const auto spread = [](const CpuClock& cpu) {
-    return std::isfinite(cpu.hz) ? Rounded(cpu.spread, 6) : kNoValue;
+  const auto figure = [](const CpuRecord& cpu) -> std::optional<double> {
+    const auto* latest = WithFigure(cpu);
+    return latest ? std::optional<double>(std::round(*latest->hz)) : std::nullopt;
   };
-  const auto probed = [](const CpuClock& cpu) { return Rounded(cpu.probed_unix_time, 3); };
-  const auto kernel = [](const CpuClock& cpu) { return WholeHz(cpu.kernel_hz); };
-  const auto agreement = [](const CpuClock& cpu) {
-    if (!cpu.agreement) return kNoValue;
-    return *cpu.agreement ? 1.0 : 0.0;
+  const auto uncertainty = [](const CpuRecord& cpu) -> std::optional<double> {
+    const auto* latest = WithFigure(cpu);
+    return latest ? std::optional<double>(Rounded(latest->uncertainty, 6)) : std::nullopt;
+  };
+  const auto stall = [](const CpuRecord& cpu) -> std::optional<double> {
+    const auto* latest = WithFigure(cpu);
+    return latest ? std::optional<double>(Rounded(latest->stall_share, 6)) : std::nullopt;
+  };
+  const auto spread = [](const CpuRecord& cpu) -> std::optional<double> {
+    const auto* latest = WithFigure(cpu);
+    return latest ? std::optional<double>(Rounded(latest->spread, 6)) : std::nullopt;
+  };
+  const auto probed = [](const CpuRecord& cpu) -> std::optional<double> {
+    if (!cpu.latest || !cpu.latest->probed_unix_time) return std::nullopt;
+    return Rounded(*cpu.latest->probed_unix_time, 3);
+  };
+  const auto kernel = [](const CpuRecord& cpu) -> std::optional<double> {
+    if (!cpu.latest || !cpu.latest->kernel_hz) return std::nullopt;
+    return std::round(*cpu.latest->kernel_hz);
+  };
+  const auto agreement = [](const CpuRecord& cpu) -> std::optional<double> {
+    if (!cpu.latest || cpu.latest->status != coreclock::CpuStatus::Measured) return std::nullopt;
+    return cpu.latest->agreement ? 1.0 : 0.0;
   };
   out.PerCpu("tarvo_cpu_core_clock_hertz",
              "Effective core clock of each logical CPU, measured by this program; the method label says how.",
              sample, true, figure);
   out.PerCpu(
-      "tarvo_cpu_core_clock_spread_ratio",
-      "Spread of the measuring windows behind each CPU's core clock figure, relative to it (0.004 is 0.4 %).",
-      sample, true, spread);
+      "tarvo_cpu_core_clock_uncertainty_ratio",
+      "Half-width of a 95 % interval for each CPU's core clock, relative to it (0.004 is +/- 0.4 %): the "
+      "figure's own error and how much the clock has been wandering lately.",
+      sample, false, uncertainty);
   out.PerCpu(
-      "tarvo_cpu_core_clock_agreement",
-      "1 when the cross-check of each CPU's last probe agreed within 2 % (the multiplication chain with "
-      "the addition chain, or the chains with the hardware counter), 0 when not; the chains alone give "
-      "no figure without agreement.",
-      sample, false, agreement);
+      "tarvo_cpu_core_clock_stall_ratio",
+      "Share of each CPU's recent probing time that the CPU was away (a host preempting a virtual CPU, "
+      "interrupts); the work-per-second clock is the core clock times one minus this.",
+      sample, false, stall);
+  out.PerCpu(
+      "tarvo_cpu_core_clock_spread_ratio",
+      "Deprecated: spread of the measuring windows behind each CPU's core clock figure, relative to it; see "
+      "tarvo_cpu_core_clock_uncertainty_ratio.",
+      sample, true, spread);
+  out.PerCpu("tarvo_cpu_core_clock_agreement",
+             "1 when the cross-check of each CPU's last probe agreed within 2 % (the addition chain with the "
+             "multiplication chain, or the chains with the hardware counter), 0 when not.",
+             sample, false, agreement);
   out.PerCpu("tarvo_cpu_core_clock_probe_timestamp_seconds",
              "When each CPU's core clock was last probed, in seconds since 1970.", sample, false, probed);
   out.PerCpu("tarvo_cpu_kernel_frequency_hertz",

@@ -1,127 +1,107 @@
 #include "monitor/lines.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <map>
 
-#include "monitor/notation.h"
+#include "coreclock/notation.h"
+#include "coreclock/report.h"
 
 namespace tarvo::monitor {
 
 namespace {
 
-// MHz with one decimal, the locale's thousands and decimal separators: "3,650.2".
-std::string Mhz(double hz, const text::FormatSettings& settings) {
-  const std::int64_t tenths = text::RoundHalfEven(static_cast<long double>(hz) / 100'000.0L);
-  const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  std::string result = tenths < 0 ? "-" : "";
-  result += text::FormatNumber(static_cast<long double>(magnitude / 10), settings);
-  result += settings.DecimalSeparator;
-  result += static_cast<char>('0' + magnitude % 10);
-  return result;
-}
+using coreclock::CoreClockResult;
+using coreclock::CpuRecord;
 
 // Whole hertz in the C notation, or "" for no value.
-std::string HzCell(double hz) { return std::isfinite(hz) ? MachineNumber(std::round(hz)) : std::string(); }
-
-std::string TimeCell(double unix_time) {
-  return std::isfinite(unix_time) ? MachineNumber(Rounded(unix_time, 3)) : "";
+std::string HzCell(const std::optional<double>& hz) {
+  return hz ? coreclock::MachineNumber(std::round(*hz)) : std::string();
 }
 
-// "true", "false", or "" for no value.
+std::string TimeCell(const std::optional<double>& unix_time) {
+  return unix_time ? coreclock::MachineNumber(coreclock::Rounded(*unix_time, 3)) : std::string();
+}
+
+// A fraction to a millionth in the C notation, or "" for no value.
+std::string FractionCell(const std::optional<double>& value) {
+  return value ? coreclock::MachineNumber(coreclock::Rounded(*value, 6)) : std::string();
+}
+
 std::string BoolCell(const std::optional<bool>& value) {
   if (!value) return {};
   return *value ? "true" : "false";
 }
 
-// A JSON string literal.
-std::string JsonString(const std::string& value) {
-  std::string result = "\"";
-  for (const char c : value) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      result += '\\';
-      result += c;
-    } else if (c == '\n') {
-      result += "\\n";
-    } else if (c == '\r') {
-      result += "\\r";
-    } else if (c == '\t') {
-      result += "\\t";
-    } else if (code < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      result += "\\u00";
-      result += kHex[code >> 4];
-      result += kHex[code & 0xF];
-    } else {
-      result += c;
-    }
-  }
-  return result + "\"";
-}
+// A JSON value from a cell: null for an empty one.
+std::string OrNull(const std::string& cell) { return cell.empty() ? "null" : cell; }
 
-// A JSON number, or null for no value.
-std::string JsonNumber(const std::string& cell) { return cell.empty() ? "null" : cell; }
+// What each writer reads of one CPU's latest figure.
+struct Figure {
+  std::optional<double> hz;
+  std::optional<double> spread;
+  std::optional<double> uncertainty;
+  std::optional<double> stall_share;
+  std::string method;
+  std::optional<bool> agreement;
+  std::optional<double> kernel_hz;
+  std::optional<double> probed_unix_time;
+};
 
-// A CSV cell: quoted when it holds a comma, a quote or a line break.
-std::string CsvCell(const std::string& value) {
-  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
-  std::string result = "\"";
-  for (const char c : value) {
-    if (c == '"') result += '"';
-    result += c;
-  }
-  return result + "\"";
-}
-
-// A fraction in the C notation to a millionth, or "" for no value.
-std::string FractionCell(double value) {
-  return std::isfinite(value) ? MachineNumber(Rounded(value, 6)) : "";
-}
-
-// A fraction as a percentage with two decimals and the locale's decimal separator: "0.12".
-std::string Percent(double fraction, const text::FormatSettings& settings) {
-  const std::int64_t hundredths = text::RoundHalfEven(static_cast<long double>(fraction) * 10'000.0L);
-  const std::int64_t magnitude = hundredths < 0 ? -hundredths : hundredths;
-  std::string result = hundredths < 0 ? "-" : "";
-  result += std::to_string(magnitude / 100);
-  result += settings.DecimalSeparator;
-  result += static_cast<char>('0' + magnitude % 100 / 10);
-  result += static_cast<char>('0' + magnitude % 10);
-  return result;
+Figure FigureOf(const CpuRecord& record) {
+  Figure figure;
+  if (!record.latest) return figure;
+  const CoreClockResult& latest = *record.latest;
+  figure.kernel_hz = latest.kernel_hz;
+  figure.probed_unix_time = latest.probed_unix_time;
+  if (latest.status == coreclock::CpuStatus::Measured) figure.agreement = latest.agreement;
+  if (!latest.hz) return figure;
+  figure.hz = latest.hz;
+  figure.spread = latest.spread;
+  figure.uncertainty = latest.uncertainty;
+  figure.stall_share = latest.stall_share;
+  figure.method = coreclock::MethodKey(latest.method);
+  return figure;
 }
 
 constexpr const char* kCsvCpuColumns[] = {"hz",        "spread",    "method",
                                           "agreement", "kernel_hz", "probed_unix_time"};
+constexpr const char* kCsvLaterCpuColumns[] = {"uncertainty", "stall_share"};
 
 }  // namespace
 
 std::string TextLine(const MonitorSample& sample, const text::FormatSettings& settings) {
-  std::string line = LocalTimestamp(sample.unix_time);
-  line += "  counter " + Mhz(sample.counter_rate_hz, settings) + " MHz";
+  std::string line = coreclock::LocalTimestamp(sample.unix_time);
+  line += "  counter " +
+          (sample.counter_rate_hz ? coreclock::Mhz(*sample.counter_rate_hz, settings, 1) : "?") + " MHz";
   if (sample.counter_invariant) line += *sample.counter_invariant ? " (invariant)" : " (not invariant)";
 
-  const ClockSpan span = Summarize(sample.cpus);
-  if (span.count == 0) {
+  const coreclock::ClockSummary span = coreclock::Summarise(LatestResults(sample));
+  if (span.cpus_with_figure == 0) {
     line += "  core clock: no figure";
   } else {
-    line += "  core clock lowest " + Mhz(span.lowest_hz, settings) + " median " +
-            Mhz(span.median_hz, settings) + " highest " + Mhz(span.highest_hz, settings) + " MHz";
+    line += "  core clock lowest " + coreclock::Mhz(span.lowest_hz, settings, 1) + " median " +
+            coreclock::Mhz(span.median_hz, settings, 1) + " highest " +
+            coreclock::Mhz(span.highest_hz, settings, 1) + " MHz";
   }
-  for (const CpuClock& cpu : sample.cpus) {
-    line += "  cpu" + std::to_string(cpu.cpu) + " ";
+  for (const CpuRecord& record : sample.cpus) {
+    line += "  cpu" + std::to_string(record.cpu) + " ";
+    if (!record.latest) {
+      line += "none";
+      continue;
+    }
+    const CoreClockResult& latest = *record.latest;
     std::string details;
-    if (std::isfinite(cpu.hz)) {
-      line += Mhz(cpu.hz, settings);
-      if (std::isfinite(cpu.spread)) details = "spread " + Percent(cpu.spread, settings) + " %";
-      if (!cpu.method_name.empty()) details += (details.empty() ? "" : ", ") + cpu.method_name;
+    if (latest.hz) {
+      line += coreclock::Mhz(*latest.hz, settings, 1);
+      details = coreclock::PlusMinus(latest.uncertainty, settings);
+      details += (details.empty() ? "" : ", ") + coreclock::MethodName(latest.method);
+      details += ", away " + coreclock::Percent(latest.stall_share, settings, 1) + " %";
     } else {
       line += "none";
-      details = cpu.note;
+      details = coreclock::WhyNoFigure(latest);
     }
-    if (std::isfinite(cpu.kernel_hz)) {
-      details += (details.empty() ? "kernel " : "; kernel ") + Mhz(cpu.kernel_hz, settings);
+    if (latest.kernel_hz) {
+      details += (details.empty() ? "kernel " : "; kernel ") + coreclock::Mhz(*latest.kernel_hz, settings, 1);
     }
     if (!details.empty()) line += " (" + details + ")";
   }
@@ -135,59 +115,75 @@ std::string CsvHeader(const std::vector<int>& cpus) {
   for (const int cpu : cpus) {
     for (const char* column : kCsvCpuColumns) line += ",cpu" + std::to_string(cpu) + "_" + column;
   }
+  for (const int cpu : cpus) {
+    for (const char* column : kCsvLaterCpuColumns) line += ",cpu" + std::to_string(cpu) + "_" + column;
+  }
   return line + "\n";
 }
 
 std::string CsvLine(const MonitorSample& sample, const std::vector<int>& cpus) {
-  const ClockSpan span = Summarize(sample.cpus);
-  std::string line = UtcTimestamp(sample.unix_time);
+  const coreclock::ClockSummary span = coreclock::Summarise(LatestResults(sample));
+  const auto summary = [&](double hz) { return span.cpus_with_figure > 0 ? HzCell(hz) : std::string(); };
+  std::string line = coreclock::UtcTimestamp(sample.unix_time);
   line += "," + TimeCell(sample.unix_time);
-  line += "," + MachineNumber(Rounded(sample.interval_seconds, 6));
+  line += "," + coreclock::MachineNumber(coreclock::Rounded(sample.interval_seconds, 6));
   line += "," + HzCell(sample.counter_rate_hz);
   line += "," + BoolCell(sample.counter_invariant);
-  line += "," + std::to_string(span.count);
-  line += "," + HzCell(span.lowest_hz) + "," + HzCell(span.median_hz) + "," + HzCell(span.highest_hz);
+  line += "," + std::to_string(span.cpus_with_figure);
+  line += "," + summary(span.lowest_hz) + "," + summary(span.median_hz) + "," + summary(span.highest_hz);
 
-  std::map<int, const CpuClock*> by_number;
-  for (const CpuClock& cpu : sample.cpus) by_number[cpu.cpu] = &cpu;
-  for (const int number : cpus) {
+  std::map<int, Figure> by_number;
+  for (const CpuRecord& record : sample.cpus) by_number[record.cpu] = FigureOf(record);
+  const auto figure_of = [&](int number) {
     const auto found = by_number.find(number);
-    if (found == by_number.end()) {
-      line += ",,,,,,";
-      continue;
-    }
-    const CpuClock& cpu = *found->second;
-    line += "," + HzCell(cpu.hz) + "," + FractionCell(cpu.spread) + "," + CsvCell(cpu.method) + "," +
-            BoolCell(cpu.agreement) + "," + HzCell(cpu.kernel_hz) + "," + TimeCell(cpu.probed_unix_time);
+    return found == by_number.end() ? Figure{} : found->second;
+  };
+  for (const int number : cpus) {
+    const Figure cpu = figure_of(number);
+    line += "," + HzCell(cpu.hz) + "," + FractionCell(cpu.spread) + "," + coreclock::CsvCell(cpu.method) +
+            "," + BoolCell(cpu.agreement) + "," + HzCell(cpu.kernel_hz) + "," +
+            TimeCell(cpu.probed_unix_time);
+  }
+  for (const int number : cpus) {
+    const Figure cpu = figure_of(number);
+    line += "," + FractionCell(cpu.uncertainty) + "," + FractionCell(cpu.stall_share);
   }
   return line + "\n";
 }
 
 std::string JsonLine(const MonitorSample& sample) {
-  const ClockSpan span = Summarize(sample.cpus);
-  const auto text_or_null = [](const std::string& text) { return text.empty() ? "null" : JsonString(text); };
-  std::string line = "{\"time\":" + JsonString(UtcTimestamp(sample.unix_time));
-  line += ",\"unix_time\":" + JsonNumber(TimeCell(sample.unix_time));
-  line += ",\"interval_seconds\":" + MachineNumber(Rounded(sample.interval_seconds, 6));
-  line += ",\"counter\":{\"hz\":" + JsonNumber(HzCell(sample.counter_rate_hz));
-  line += ",\"invariant\":" + JsonNumber(BoolCell(sample.counter_invariant)) + "}";
-  line += ",\"core_clock\":{\"cpus_with_figure\":" + std::to_string(span.count);
-  line += ",\"lowest_hz\":" + JsonNumber(HzCell(span.lowest_hz));
-  line += ",\"median_hz\":" + JsonNumber(HzCell(span.median_hz));
-  line += ",\"highest_hz\":" + JsonNumber(HzCell(span.highest_hz)) + "}";
+  const coreclock::ClockSummary span = coreclock::Summarise(LatestResults(sample));
+  const bool any = span.cpus_with_figure > 0;
+  std::string line = "{\"time\":" + coreclock::JsonString(coreclock::UtcTimestamp(sample.unix_time));
+  line += ",\"unix_time\":" + OrNull(TimeCell(sample.unix_time));
+  line += ",\"interval_seconds\":" + coreclock::MachineNumber(coreclock::Rounded(sample.interval_seconds, 6));
+  line += ",\"counter\":{\"hz\":" + coreclock::JsonHz(sample.counter_rate_hz);
+  line += ",\"invariant\":" + coreclock::JsonBool(sample.counter_invariant) + "}";
+  line += ",\"core_clock\":{\"cpus_with_figure\":" + std::to_string(span.cpus_with_figure);
+  line += ",\"lowest_hz\":" + (any ? coreclock::JsonHz(span.lowest_hz) : "null");
+  line += ",\"median_hz\":" + (any ? coreclock::JsonHz(span.median_hz) : "null");
+  line += ",\"highest_hz\":" + (any ? coreclock::JsonHz(span.highest_hz) : "null") + "}";
   line += ",\"cpus\":[";
   bool first = true;
-  for (const CpuClock& cpu : sample.cpus) {
+  for (const CpuRecord& record : sample.cpus) {
     if (!first) line += ",";
     first = false;
-    line += "{\"cpu\":" + std::to_string(cpu.cpu);
-    line += ",\"hz\":" + JsonNumber(HzCell(cpu.hz));
-    line += ",\"spread\":" + JsonNumber(FractionCell(cpu.spread));
-    line += ",\"method\":" + text_or_null(cpu.method);
-    line += ",\"agreement\":" + JsonNumber(BoolCell(cpu.agreement));
-    line += ",\"kernel_hz\":" + JsonNumber(HzCell(cpu.kernel_hz));
-    line += ",\"probed_unix_time\":" + JsonNumber(TimeCell(cpu.probed_unix_time));
-    line += ",\"note\":" + text_or_null(cpu.note) + "}";
+    line += "{\"cpu\":" + std::to_string(record.cpu);
+    if (record.latest) {
+      const CoreClockResult& latest = *record.latest;
+      line += coreclock::JsonFigureFields(latest);
+      line +=
+          ",\"spread\":" + (latest.hz ? coreclock::JsonNumber(coreclock::Rounded(latest.spread, 6)) : "null");
+      line += ",\"probed_unix_time\":" + OrNull(TimeCell(latest.probed_unix_time));
+      const std::string why = coreclock::WhyNoFigure(latest);
+      line += ",\"note\":" + (why.empty() ? "null" : coreclock::JsonString(why));
+    } else {
+      line +=
+          ",\"hz\":null,\"uncertainty\":null,\"stall_share\":null,\"work_hz\":null,\"method\":null,"
+          "\"agreement\":null,\"contention\":null,\"outcome\":null,\"kernel_hz\":null,\"spread\":null,"
+          "\"probed_unix_time\":null,\"note\":null";
+    }
+    line += "}";
   }
   return line + "]}\n";
 }

@@ -3,48 +3,28 @@
 #include <cmath>
 #include <ostream>
 
-#include "common/cycle_counter.h"
 #include "monitor/exposition.h"
 #include "monitor/lines.h"
 
 namespace tarvo::monitor {
 
-Monitor::Monitor(double period_seconds, os::HardwareSource& source, MonitorClock& clock, CpuProbe* probe)
-    : period_seconds_(period_seconds), source_(source), clock_(clock), probe_(probe), watch_(source) {
+Monitor::Monitor(os::HardwareSource& source, MonitorClock& clock, coreclock::ProbeScheduler* scheduler)
+    : source_(source), clock_(clock), scheduler_(scheduler), watch_(source) {
   if (!watch_.FHiResAvailable) watch_.SetMode(smTickCount);
-  if (probe_ == nullptr) return;
-  cpus_ = probe_->Cpus();
-  latest_.resize(cpus_.size());
-  for (std::size_t i = 0; i < cpus_.size(); ++i) latest_[i].cpu = cpus_[i];
 }
 
-void Monitor::ProbeCpu(std::size_t index) {
-  const double unix_time = clock_.UnixTime();
-  const double start = clock_.Steady();
-  const ProbeResult result = probe_->Probe(cpus_[index]);
-  probe_seconds_total_ += clock_.Steady() - start;
-  ++probe_count_;
-
-  CpuClock& figure = latest_[index];
-  figure.hz = result.hz;
-  figure.spread = result.spread;
-  figure.method = result.method;
-  figure.method_name = result.method_name;
-  figure.agreement = result.agreement;
-  figure.kernel_hz = result.kernel_hz;
-  figure.note = result.note;
-  figure.probed_unix_time = unix_time;
+std::vector<int> Monitor::Cpus() const {
+  std::vector<int> cpus;
+  if (scheduler_ == nullptr) return cpus;
+  for (const coreclock::CpuRecord& record : scheduler_->Records()) cpus.push_back(record.cpu);
+  return cpus;
 }
 
 void Monitor::Begin() {
-  if (probe_ != nullptr) {
-    counter_invariant_ = probe_->CounterInvariant();
-    for (std::size_t i = 0; i < cpus_.size(); ++i) {
-      for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        ProbeCpu(i);
-        if (std::isfinite(latest_[i].hz)) break;
-      }
-    }
+  if (scheduler_ != nullptr) {
+    const coreclock::CounterInvariance invariance = coreclock::ReadCounterInvariance(source_);
+    if (invariance.known) counter_invariant_ = invariance.invariant;
+    scheduler_->ProbeAll();
   }
   interval_start_cycles_ = source_.ReadCycles();
   watch_.Start();
@@ -56,29 +36,18 @@ MonitorSample Monitor::TakeSample() {
   const std::int64_t cycles = source_.ReadCycles();
   sample.unix_time = clock_.UnixTime();
   sample.interval_seconds = static_cast<double>(seconds);
-  sample.counter_rate_hz =
-      seconds > 0.0L
-          ? static_cast<double>(static_cast<long double>(cycles - interval_start_cycles_) / seconds)
-          : kNoValue;
+  if (seconds > 0.0L) {
+    sample.counter_rate_hz =
+        static_cast<double>(static_cast<long double>(cycles - interval_start_cycles_) / seconds);
+  }
   interval_start_cycles_ = source_.ReadCycles();
   watch_.Start();
 
-  probes_in_last_sample_ = 0;
-  if (!cpus_.empty()) {
-    // A hair over the share, so that probes that fill it exactly are not lost to rounding.
-    const double budget = kProbeShare * period_seconds_ * (1.0 + 1e-9);
-    double spent = 0.0;
-    do {
-      const double before = probe_seconds_total_;
-      ProbeCpu(next_cpu_);
-      spent += probe_seconds_total_ - before;
-      next_cpu_ = (next_cpu_ + 1) % cpus_.size();
-      ++probes_in_last_sample_;
-    } while (probes_in_last_sample_ < cpus_.size() &&
-             spent + probe_seconds_total_ / static_cast<double>(probe_count_) <= budget);
-  }
   sample.counter_invariant = counter_invariant_;
-  sample.cpus = latest_;
+  if (scheduler_ != nullptr) {
+    sample.probed = scheduler_->Sample().size();
+    sample.cpus = scheduler_->Records();
+  }
   return sample;
 }
 
@@ -92,8 +61,9 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
     return false;
   };
 
-  if (options.format == LineFormat::Csv && !put(CsvHeader(monitor.Cpus()))) return 1;
   monitor.Begin();
+  const std::vector<int> cpus = monitor.Cpus();
+  if (options.format == LineFormat::Csv && !put(CsvHeader(cpus))) return 1;
   double deadline = clock.Steady() + options.period_seconds;
   for (std::uint64_t taken = 0; !options.count || taken < *options.count;) {
     if (!clock.WaitUntil(deadline)) break;
@@ -106,7 +76,7 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
         line = TextLine(sample, settings);
         break;
       case LineFormat::Csv:
-        line = CsvLine(sample, monitor.Cpus());
+        line = CsvLine(sample, cpus);
         break;
       case LineFormat::Json:
         line = JsonLine(sample);

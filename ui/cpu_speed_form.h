@@ -203,6 +203,8 @@ class TfrmCPUSpeed : public gui::Form {
   os::HardwareSource& source_;
   // The newest core-clock result that gave a figure.
   std::optional<coreclock::CoreClockResult> core_clock_figure_;
+  // The CPU the label showed last; the next sample shows the next one.
+  int core_clock_shown_cpu_ = -1;
   int exit_status_ = 0;
   // Whether the last ratio change wrote the registry value.
   bool mhz_written_ = true;

@@ -21,15 +21,10 @@ class CommandOptionsTest : public ::testing::Test {
     services.core_clock = core.Services();
     services.program_name = "CPUSpeed";
     services.version = "0.99";
-    // The counter's calibration: every look at the wall clock is 2 ms later,
-    // and each pass of busy-work moves the clock on by 2 ms and the counter by
-    // 2 ms at 2.1 GHz.
-    source.wall_step = 2.0 / 86'400'000.0;
-    source.cycle_step = 0;
-    services.busy = [this](std::int32_t) {
-      source.last_perf += 2'000'000'000;  // 2 ms in picoseconds
-      source.last_cycles += 4'200'000;
-    };
+    // The counter ticks at 2.1 GHz in the scripted time, which the chains and
+    // the sleeps move on.
+    source.counter_hz = 2.1e9;
+    source.sleep_moves_clock = true;
     machine.online = {0, 1};
     machine.affinity = {0, 1};
     core.cpu_hz = {{0, 3.5e9}, {1, 3.0e9}};
@@ -136,9 +131,10 @@ TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
   EXPECT_NEAR(NumberAfter("{\"cpu\":0,\"status\":\"measured\",\"hz\":"), 3.5e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 1e3) << json;
-  // 4.2 million counts per 2 ms, give or take the counter reads around them.
   EXPECT_NEAR(NumberAfter("\"counter\":{\"hz\":"), 2.1e9, 1e3) << json;
-  EXPECT_NE(json.find("\"calibration_ms\":1000"), std::string::npos);
+  EXPECT_NEAR(NumberAfter("\"calibration_ms\":"), 250, 1) << json;
+  EXPECT_NE(json.find("\"uncertainty\":0.0"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"stall_share\":0,"), std::string::npos) << json;
 }
 
 TEST_F(CommandOptionsTest, OptionsMayComeInAnyOrderAndTextIsTheDefault) {
@@ -146,8 +142,8 @@ TEST_F(CommandOptionsTest, OptionsMayComeInAnyOrderAndTextIsTheDefault) {
   EXPECT_EQ(out.str().front(), '{');
 
   EXPECT_EQ(Run({"--measure"}), 0);
-  EXPECT_NE(out.str().find("  CPU 0: 3500.0 MHz"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("  CPU 1: 3000.0 MHz"), std::string::npos);
+  EXPECT_NE(out.str().find("  CPU 0: 3,500.0 MHz ± "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("  CPU 1: 3,000.0 MHz ± "), std::string::npos);
 }
 
 TEST_F(CommandOptionsTest, MeasureEndsWithStatusOneWhenNoCpuGaveAFigure) {
@@ -156,11 +152,30 @@ TEST_F(CommandOptionsTest, MeasureEndsWithStatusOneWhenNoCpuGaveAFigure) {
   EXPECT_NE(out.str().find("Core clock:         no CPU gave a figure"), std::string::npos) << out.str();
 }
 
-TEST_F(CommandOptionsTest, AFailedCalibrationIsReportedOnStandardError) {
-  services.busy = [](std::int32_t) {};  // the reference clock never moves
-  EXPECT_EQ(Run({"--measure", "--json"}), 1);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "CPUSpeed: Calibration failed: the reference interval measured zero.\n");
+TEST_F(CommandOptionsTest, MeasureSleepsWhileItCalibratesAndNeverRaisesItsPriority) {
+  EXPECT_EQ(Run({"--measure", "--json"}), 0);
+  std::uint32_t slept = 0;
+  for (const std::uint32_t milliseconds : source.sleeps) slept += milliseconds;
+  // The rounds' pauses and the rest of the 250 ms asleep; the probes' chains
+  // are all the processor time it takes: six rounds of both CPUs here.
+  EXPECT_GE(slept, 240u);
+  EXPECT_EQ(source.Count("class 256"), 0);
+  EXPECT_EQ(source.priority_class, os::PriorityClass::Normal);
+  const double one_probe = (16 * 24'576.0 + 16 * 3'072.0 + 8 * 24'576.0 + 2 * 24'576.0) / 3.0e9;
+  EXPECT_LT(machine.processor_seconds, 12 * one_probe * 1.2);
+  EXPECT_EQ(core.runs.size(), 12u * 42u);
+}
+
+TEST_F(CommandOptionsTest, OutputThatCannotBeWrittenEndsWithStatusOneAndSaysSo) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--measure"}, {"--measure", "--json"}, {"--help"}, {"--version"}}) {
+    out.str("");
+    err.str("");
+    out.setstate(std::ios::badbit);  // a full disk, a closed standard output
+    EXPECT_EQ(RunCommandOptions(arguments, out, err, services), 1) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(err.str(), "CPUSpeed: cannot write to standard output\n");
+    out.clear();
+  }
 }
 
 TEST(OptionArgumentsTest, FlagsAndValuesAreTakenAndTheRestIsRefused) {

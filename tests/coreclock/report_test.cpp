@@ -2,48 +2,59 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 namespace tarvo::coreclock {
 namespace {
 
+CoreClockResult Measured() {
+  CoreClockResult measured;
+  measured.cpu = 0;
+  measured.status = CpuStatus::Measured;
+  measured.hz = 3.5e9;
+  measured.uncertainty = 0.0041234567;
+  measured.stall_share = 0.05;
+  measured.spread = 0.0025;
+  measured.method = Method::MultiplicationChain;
+  measured.agreement = false;
+  measured.contention = true;
+  measured.chain_ratio = 1.03;
+  measured.addition = {3.398e9, 0.004, 8};
+  measured.multiplication = {3.5e9, 0.0025, 16};
+  measured.kernel_hz = 3.4e9;
+  measured.timing.timebase = "invariant counter";
+  measured.timing.resolution = 0.0001;
+  measured.probe_seconds = 0.0015;
+  measured.probe_processor_seconds = 0.0003;
+  measured.probed_unix_time = 1714564987.5124;
+  return measured;
+}
+
 MachineMeasurement Sample() {
   MachineMeasurement m;
   m.counter_hz = 2.1e9;
-  m.counter_calibration_ms = 1000;
+  m.counter_calibration_ms = 251;
   m.kernel_counter = KernelCounterFigure{2.096e9, "kernel log: Detected processor"};
   m.invariance = {true, true};
   m.hardware_counter_available = false;
   m.hardware_counter_note = "none \"here\"";
 
-  CoreClockResult measured;
-  measured.cpu = 0;
-  measured.status = CpuStatus::Measured;
-  measured.hz = 3.5e9;
-  measured.spread = 0.0025;
-  measured.method = Method::AdditionChain;
-  measured.agreement = true;
-  measured.chain_ratio = 1.0005;
-  measured.addition = {3.5e9, 0.0025, 8};
-  measured.multiplication = {3.50175e9, 0.003, 8};
-  measured.kernel_hz = 3.4e9;
-  measured.probe_seconds = 0.0015;
-
-  CoreClockResult disagreeing = measured;
+  CoreClockResult disagreeing = Measured();
   disagreeing.cpu = 1;
   disagreeing.hz.reset();
-  disagreeing.agreement = false;
+  disagreeing.uncertainty = 0;
+  disagreeing.stall_share = 0;
+  disagreeing.contention = false;
   disagreeing.chain_ratio = 0.75;
-  disagreeing.multiplication = {2.625e9, 0.001, 8};
+  disagreeing.multiplication = {2.625e9, 0.001, 16};
+  disagreeing.addition = {3.5e9, 0.001, 8};
   disagreeing.kernel_hz.reset();
 
   CoreClockResult outside;
   outside.cpu = 2;
   outside.status = CpuStatus::NotAllowed;
 
-  m.cpus = {measured, disagreeing, outside};
+  m.cpus = {Measured(), disagreeing, outside};
   m.summary = Summarise(m.cpus);
   m.core_to_counter_ratio = 3.5e9 / 2.1e9;
   return m;
@@ -53,25 +64,31 @@ TEST(ReportTest, JsonHoldsEveryFieldWithNullsForWhatIsAbsent) {
   EXPECT_EQ(
       FormatMeasurementJson(Sample(), "0.99"),
       "{\"program\":\"TARVO CPU Speed\",\"version\":\"0.99\","
-      "\"counter\":{\"hz\":2100000000,\"calibration_ms\":1000,\"kernel_hz\":2096000000,"
+      "\"counter\":{\"hz\":2100000000,\"calibration_ms\":251,\"kernel_hz\":2096000000,"
       "\"kernel_source\":\"kernel log: Detected processor\",\"invariant\":true},"
       "\"hardware_counter\":{\"available\":false,\"note\":\"none \\\"here\\\"\"},"
       "\"core_clock\":{\"cpus_with_figure\":1,\"lowest_hz\":3500000000,\"median_hz\":3500000000,"
       "\"highest_hz\":3500000000,\"core_to_counter_ratio\":1.6666666666666667},"
       "\"cpus\":["
-      "{\"cpu\":0,\"status\":\"measured\",\"hz\":3500000000,\"spread\":0.0025,\"method\":\"addition_chain\","
-      "\"agreement\":true,\"chain_ratio\":1.0005,"
-      "\"addition\":{\"hz\":3500000000,\"spread\":0.0025,\"windows\":8},"
-      "\"multiplication\":{\"hz\":3501750000,\"spread\":0.003,\"windows\":8},"
-      "\"hardware\":null,\"kernel_hz\":3400000000,\"probe_seconds\":0.0015},"
-      "{\"cpu\":1,\"status\":\"measured\",\"hz\":null,\"spread\":0.0025,\"method\":\"addition_chain\","
-      "\"agreement\":false,\"chain_ratio\":0.75,"
-      "\"addition\":{\"hz\":3500000000,\"spread\":0.0025,\"windows\":8},"
-      "\"multiplication\":{\"hz\":2625000000,\"spread\":0.001,\"windows\":8},"
-      "\"hardware\":null,\"kernel_hz\":null,\"probe_seconds\":0.0015},"
-      "{\"cpu\":2,\"status\":\"not_allowed\",\"hz\":null,\"spread\":null,\"method\":null,"
-      "\"agreement\":null,\"chain_ratio\":null,\"addition\":null,\"multiplication\":null,"
-      "\"hardware\":null,\"kernel_hz\":null,\"probe_seconds\":0}"
+      "{\"cpu\":0,\"status\":\"measured\",\"hz\":3500000000,\"uncertainty\":0.004123,\"stall_share\":0.05,"
+      "\"work_hz\":3325000000,\"method\":\"multiplication_chain\",\"agreement\":false,\"contention\":true,"
+      "\"outcome\":\"figure\",\"kernel_hz\":3400000000,\"spread\":0.0025,\"chain_ratio\":1.03,"
+      "\"addition\":{\"hz\":3398000000,\"spread\":0.004,\"windows\":8},"
+      "\"multiplication\":{\"hz\":3500000000,\"spread\":0.0025,\"windows\":16},"
+      "\"hardware\":null,\"timebase\":\"invariant counter\",\"resolution\":0.0001,"
+      "\"probe_seconds\":0.0015,\"probe_processor_seconds\":0.0003},"
+      "{\"cpu\":1,\"status\":\"measured\",\"hz\":null,\"uncertainty\":null,\"stall_share\":null,"
+      "\"work_hz\":null,\"method\":\"multiplication_chain\",\"agreement\":false,\"contention\":false,"
+      "\"outcome\":\"disagreement\",\"kernel_hz\":null,\"spread\":0.0025,\"chain_ratio\":0.75,"
+      "\"addition\":{\"hz\":3500000000,\"spread\":0.001,\"windows\":8},"
+      "\"multiplication\":{\"hz\":2625000000,\"spread\":0.001,\"windows\":16},"
+      "\"hardware\":null,\"timebase\":\"invariant counter\",\"resolution\":0.0001,"
+      "\"probe_seconds\":0.0015,\"probe_processor_seconds\":0.0003},"
+      "{\"cpu\":2,\"status\":\"not_allowed\",\"hz\":null,\"uncertainty\":null,\"stall_share\":null,"
+      "\"work_hz\":null,\"method\":null,\"agreement\":null,\"contention\":null,\"outcome\":\"not_allowed\","
+      "\"kernel_hz\":null,\"spread\":null,\"chain_ratio\":null,\"addition\":null,\"multiplication\":null,"
+      "\"hardware\":null,\"timebase\":null,\"resolution\":null,\"probe_seconds\":0,"
+      "\"probe_processor_seconds\":0}"
       "]}\n");
 }
 
@@ -95,37 +112,92 @@ TEST(ReportTest, JsonWithAHardwareCounterAndNothingKnownOfTheCounter) {
   EXPECT_NE(json.find("\"core_clock\":{\"cpus_with_figure\":0,\"lowest_hz\":null"), std::string::npos);
 }
 
-TEST(ReportTest, JsonNumbersAndStrings) {
-  EXPECT_EQ(JsonNumber(0.1), "0.1");
-  EXPECT_EQ(JsonNumber(3.5e9), "3500000000");
-  EXPECT_EQ(JsonNumber(-2.5), "-2.5");
-  EXPECT_EQ(JsonNumber(1e-05), "1e-05");
-  EXPECT_EQ(JsonHz(3499999999.6), "3500000000");
-  EXPECT_EQ(JsonNumber(std::numeric_limits<double>::quiet_NaN()), "null");
-  EXPECT_EQ(JsonNumber(std::numeric_limits<double>::infinity()), "null");
-  EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\u000ad\\u0001\"");
-}
-
 TEST(ReportTest, TextSaysWhatEachCpuGaveAndWhy) {
   const std::string text = FormatMeasurementText(Sample());
-  EXPECT_NE(text.find("Counter rate:       2100.0 MHz (time-stamp counter, calibrated over 1000 ms)\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("Kernel's figure:    2096.0 MHz (kernel log: Detected processor)\n"),
+  EXPECT_NE(
+      text.find("Counter rate:       2,100.0 MHz (time-stamp counter, against the high-resolution clock "
+                "over 251 ms)\n"),
+      std::string::npos);
+  EXPECT_NE(text.find("Kernel's figure:    2,096.0 MHz (kernel log: Detected processor)\n"),
             std::string::npos);
   EXPECT_NE(text.find("Invariant counter:  yes"), std::string::npos);
-  EXPECT_NE(text.find("Hardware counter:   no: none \"here\"; the chains give the figure\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("  CPU 0: 3500.0 MHz  spread 0.25 %  addition chain, multiplication/addition 1.0005"
-                      "  [kernel's figure 3400.0 MHz]\n"),
+  EXPECT_NE(text.find("Hardware counter:   no: none \"here\"; the multiplication chain gives the figure\n"),
             std::string::npos);
   EXPECT_NE(
-      text.find("  CPU 1: no figure: the chains disagree (addition 3500.0 MHz, multiplication 2625.0 MHz)\n"),
-      std::string::npos);
+      text.find("  CPU 0: 3,500.0 MHz ± 0.4 %  multiplication chain, multiplication/addition 1.0300 (a "
+                "neighbour on the core slows the additions)\n"
+                "         away 5.0 % of the time: work per second 3,325.0 MHz  [kernel's figure 3,400.0 "
+                "MHz]\n"),
+      std::string::npos)
+      << text;
+  EXPECT_NE(
+      text.find("  CPU 1: no figure: the chains disagree: addition faster than multiplication (addition "
+                "3,500.0 MHz, multiplication 2,625.0 MHz)\n"),
+      std::string::npos)
+      << text;
   EXPECT_NE(text.find("  CPU 2: not measured: this process may not run on it\n"), std::string::npos);
-  EXPECT_NE(
-      text.find("Core clock:         lowest 3500.0 MHz, median 3500.0 MHz, highest 3500.0 MHz (1 CPUs)\n"),
-      std::string::npos);
+  EXPECT_NE(text.find("Core clock:         lowest 3,500.0, median 3,500.0, highest 3,500.0 MHz (1 CPUs)\n"),
+            std::string::npos);
   EXPECT_NE(text.find("Core clock / counter rate: 1.6667\n"), std::string::npos);
+}
+
+TEST(ReportTest, TextFollowsTheSettingsSeparators) {
+  text::FormatSettings german = text::FormatSettings::Default();
+  german.ThousandSeparator = '.';
+  german.DecimalSeparator = ',';
+  const std::string text = FormatMeasurementText(Sample(), german);
+  EXPECT_NE(text.find("  CPU 0: 3.500,0 MHz ± 0,4 %"), std::string::npos) << text;
+}
+
+struct WhyCase {
+  CpuStatus status;
+  bool figure;
+  int multiplication_windows;
+  Outcome outcome;
+  const char* name;
+  const char* why;
+};
+
+class OutcomeTest : public ::testing::TestWithParam<WhyCase> {};
+
+TEST_P(OutcomeTest, EveryStateHasOneWordOneNameAndAReason) {
+  CoreClockResult result;
+  result.status = GetParam().status;
+  if (GetParam().figure) result.hz = 3e9;
+  result.multiplication.windows = GetParam().multiplication_windows;
+  EXPECT_EQ(OutcomeOf(result), GetParam().outcome);
+  EXPECT_EQ(OutcomeName(OutcomeOf(result)), GetParam().name);
+  EXPECT_EQ(WhyNoFigure(result), GetParam().why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, OutcomeTest,
+    ::testing::Values(WhyCase{CpuStatus::Measured, true, 16, Outcome::Figure, "measured", ""},
+                      WhyCase{CpuStatus::Measured, false, 16, Outcome::Disagreement, "chains disagree",
+                              "the chains disagree: addition faster than multiplication"},
+                      WhyCase{CpuStatus::Measured, false, 0, Outcome::Failed, "failed",
+                              "no window could be timed"},
+                      WhyCase{CpuStatus::NotAllowed, false, 0, Outcome::NotAllowed, "not allowed",
+                              "this process may not run on it"},
+                      WhyCase{CpuStatus::PinFailed, false, 0, Outcome::Failed, "failed",
+                              "the probe could not be moved there"}));
+
+TEST(ReportTest, OutcomeKeysForMachines) {
+  EXPECT_EQ(OutcomeKey(Outcome::Figure), "figure");
+  EXPECT_EQ(OutcomeKey(Outcome::Disagreement), "disagreement");
+  EXPECT_EQ(OutcomeKey(Outcome::NotAllowed), "not_allowed");
+  EXPECT_EQ(OutcomeKey(Outcome::Failed), "failed");
+}
+
+TEST(ReportTest, AProbeIsOneCsvRow) {
+  EXPECT_EQ(ProbeCsvHeader(), "time,cpu,hz,uncertainty,method,state\n");
+  EXPECT_EQ(ProbeCsvRow(Measured()),
+            "2024-05-01T12:03:07.512Z,0,3500000000,0.004123,multiplication_chain,figure\n");
+  CoreClockResult outside;
+  outside.cpu = 7;
+  outside.status = CpuStatus::NotAllowed;
+  outside.probed_unix_time = 1714564987.0;
+  EXPECT_EQ(ProbeCsvRow(outside), "2024-05-01T12:03:07.000Z,7,,,,not_allowed\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The "--" options end to end, without a display: --measure --json probes every
-# CPU this process may run on, gives each a core clock or says why not, and
-# ends with status 0 when any CPU gave one;
-# --help and --version go to standard output; a wrong option ends with status 2.
+# CPU this process may run on, gives each a core clock with its uncertainty and
+# stall share or says why not, and ends with status 0 when any CPU gave one;
+# it needs well under a second of processor time (ulimit -t 1); output that
+# cannot be written ends a run with status 1; --help and --version go to
+# standard output; a wrong option ends with status 2.
 #   measure_test.sh PROGRAM
 set -u
 program="$1"
@@ -19,15 +21,17 @@ status=$?
 [ "$(wc -l <"$work/out.json")" -eq 1 ] || fail "--measure --json did not write one line"
 allowed="$(nproc)"
 # Every CPU this process may run on is probed with both chains. A CPU's figure
-# is withheld only when its chains disagree by more than 2 % on every attempt,
-# which a busy neighbour on the same physical core can cause on a shared host:
-# the run says so, and ends with status 1 only when no CPU gave a figure.
+# is withheld only when the addition chain ran faster than the multiplications
+# allow on every round: the run says so, and ends with status 1 only when no
+# CPU gave a figure.
 measured="$(grep -o '"status":"measured",' "$work/out.json" | wc -l)"
 [ "$measured" -eq "$allowed" ] || fail "$measured of $allowed CPUs were probed: $(cat "$work/out.json")"
 chains="$(grep -o '"addition":{"hz":[1-9][0-9]*,"spread":[0-9.e-]*,"windows":[0-9]*},"multiplication":{"hz":[1-9]' "$work/out.json" | wc -l)"
 [ "$chains" -eq "$allowed" ] || fail "$chains of $allowed CPUs have both chain figures: $(cat "$work/out.json")"
 figures="$(grep -o '"status":"measured","hz":[1-9]' "$work/out.json" | wc -l)"
-withheld="$(grep -o '"status":"measured","hz":null,[^}]*"agreement":false' "$work/out.json" | wc -l)"
+withheld="$(grep -o '"status":"measured","hz":null,[^}]*"outcome":"disagreement"' "$work/out.json" | wc -l)"
+with_error="$(grep -o '"status":"measured","hz":[1-9][0-9]*,"uncertainty":0\.[0-9e-]*[1-9][0-9e-]*,"stall_share":[0-9.e-]*,' "$work/out.json" | wc -l)"
+[ "$with_error" -eq "$figures" ] || fail "a figure without an uncertainty and a stall share: $(cat "$work/out.json")"
 [ $((figures + withheld)) -eq "$allowed" ] || fail "a CPU has neither a figure nor a disagreement: $(cat "$work/out.json")"
 if [ "$figures" -ge 1 ]; then
   [ "$status" -eq 0 ] || fail "--measure --json ended with status $status: $(cat "$work/err.txt")"
@@ -42,8 +46,28 @@ run --measure >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -le 1 ] || fail "--measure ended with status $status"
 grep -q '^Counter rate: ' "$work/out.txt" || fail "--measure printed no counter rate"
-[ "$(grep -c '^  CPU [0-9]*: \([0-9.]* MHz\|no figure: the chains disagree\)' "$work/out.txt")" -eq "$allowed" ] ||
+[ "$(grep -c '^  CPU [0-9]*: \([0-9.,]* MHz ± [0-9.,]* %\|no figure: the chains disagree\)' "$work/out.txt")" -eq "$allowed" ] ||
   fail "--measure: $(cat "$work/out.txt")"
+
+# The whole run within a second of processor time: the counter's rate comes
+# from readings around a sleep, not from a spinning core.
+(ulimit -t 1 && run --measure --json) >"$work/out.json" 2>"$work/err.txt"
+status=$?
+[ "$status" -le 1 ] && [ -s "$work/out.json" ] || fail "--measure under ulimit -t 1 ended with status $status"
+
+# Output that is lost is a failure, said on standard error.
+for option in --measure "--measure --json" --help --version; do
+  # shellcheck disable=SC2086
+  run $option >/dev/full 2>"$work/err.txt"
+  status=$?
+  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output' "$work/err.txt" ||
+    fail "$option >/dev/full ended with status $status: $(cat "$work/err.txt")"
+  # shellcheck disable=SC2086
+  run $option >&- 2>"$work/err.txt"
+  status=$?
+  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output' "$work/err.txt" ||
+    fail "$option with standard output closed ended with status $status: $(cat "$work/err.txt")"
+done
 
 run --version >"$work/out.txt" 2>&1
 [ $? -eq 0 ] && grep -q '^CPUSpeed (TARVO CPU Speed) [0-9]' "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"

@@ -45,10 +45,12 @@ FakeCore::FakeCore(FakeSource& source, FakeMachine& machine) : source_(source), 
 }
 
 void FakeCore::Run(coreclock::Chain chain, std::uint64_t blocks) {
+  const std::size_t number = runs.size();
   runs.emplace_back(chain, blocks);
   const auto it = cpu_hz.find(machine_.CurrentCpu());
-  const double clock = it == cpu_hz.end() ? hz : it->second;
+  const double clock = number >= change_at_run ? hz_later : it == cpu_hz.end() ? hz : it->second;
   double cycles = static_cast<double>(blocks * coreclock::kChainBlockLength);
+  double taken = cycles;
   if (chain == coreclock::Chain::Multiplication) {
     double scale = 1.0;
     if (!multiplication_scale.empty()) {
@@ -56,9 +58,13 @@ void FakeCore::Run(coreclock::Chain chain, std::uint64_t blocks) {
       multiplication_scale.pop_front();
     }
     cycles *= multiplication_cycles * scale;
+    taken = cycles;
+  } else {
+    taken = cycles * addition_scale;
   }
-  double seconds = cycles / clock;
+  double seconds = taken / clock + fixed_seconds;
   machine_.processor_seconds += seconds;
+  if (switched_out_runs.count(number) != 0 && machine_.switches) ++*machine_.switches;
   if (!delays.empty()) {
     seconds += delays.front();
     delays.pop_front();
@@ -68,7 +74,9 @@ void FakeCore::Run(coreclock::Chain chain, std::uint64_t blocks) {
 }
 
 coreclock::CoreClockServices FakeCore::Services() {
+  if (!timebase_) timebase_ = std::make_unique<coreclock::ClockTimebase>(source_);
   coreclock::CoreClockServices services;
+  services.timebase = timebase_.get();
   services.source = &source_;
   services.machine = &machine_;
   services.chains = this;

@@ -17,6 +17,7 @@
 #include "coreclock/chains.h"
 #include "coreclock/machine.h"
 #include "coreclock/probe.h"
+#include "coreclock/timebase.h"
 #include "tests/fakes/fake_source.h"
 
 namespace tarvo::testing {
@@ -44,6 +45,9 @@ class FakeMachine : public coreclock::Machine {
   std::optional<double> KernelCurrentHz(int cpu) override;
   std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override { return kernel_counter; }
   double ThreadProcessorSeconds() override { return processor_seconds; }
+  // Moved on by the core when a scripted run is switched out (FakeCore::switched_out).
+  std::optional<std::uint64_t> switches = 0;
+  std::optional<std::uint64_t> InvoluntarySwitches() override { return switches; }
   std::unique_ptr<coreclock::HardwareCycleCounter> OpenCycleCounter(std::string& why) override;
 
   // The CPU the probing thread runs on: the only one in its affinity, or -1.
@@ -51,11 +55,12 @@ class FakeMachine : public coreclock::Machine {
 };
 
 // Runs the chains in scripted time: a chain of N cycles at `hz` moves the
-// source's performance counter on by N / hz seconds times `clock_speed` (a
-// clock that runs 1.25 times fast reads 1.25 times the seconds), the thread's
-// processor time by N / hz seconds (a delay is time spent preempted, so it only
-// moves the clock), and the machine's hardware counter by N times
-// `hardware_scale`.
+// source's performance counter on by (N / hz + fixed_seconds) seconds times
+// `clock_speed` (a clock that runs 1.25 times fast reads 1.25 times the
+// seconds), the thread's processor time by as much (a delay is time spent
+// away, so it only moves the clock), and the machine's hardware counter by N
+// times `hardware_scale`. The probe's timebase (Services) is the source's
+// high-resolution clock, which ticks in picoseconds here.
 class FakeCore : public coreclock::ChainRunner {
  public:
   FakeCore(FakeSource& source, FakeMachine& machine);
@@ -64,6 +69,15 @@ class FakeCore : public coreclock::ChainRunner {
   std::map<int, double> cpu_hz;  // the clock of particular CPUs
   double clock_speed = 1.0;
   double multiplication_cycles = 3;  // what one multiplication really takes
+  // What every run costs besides its chain (the call, the loop's ends, the reading after it).
+  double fixed_seconds = 0;
+  // The additions take this many times their cycles (a neighbour on the core).
+  double addition_scale = 1.0;
+  // From this run on (counting from 0, warm-up runs included) the clock is `hz_later`.
+  std::size_t change_at_run = static_cast<std::size_t>(-1);
+  double hz_later = 0;
+  // Runs (counting from 0) during which the system switches the thread out.
+  std::set<std::size_t> switched_out_runs;
   // Applied to the cycles of each multiplication run in turn (then 1).
   std::deque<double> multiplication_scale;
   // Extra seconds added to each chain run in turn, warm-up runs included (then none).
@@ -79,6 +93,7 @@ class FakeCore : public coreclock::ChainRunner {
  private:
   FakeSource& source_;
   FakeMachine& machine_;
+  std::unique_ptr<coreclock::ClockTimebase> timebase_;
 };
 
 }  // namespace tarvo::testing

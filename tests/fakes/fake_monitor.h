@@ -1,15 +1,16 @@
-// Scripted time and core-clock probes for the monitor: the steady clock moves
-// only when a wait or a probe moves it, and every wait and probe is recorded.
+// Scripted time for the monitor, and a scripted machine for its scheduler: the
+// steady clock moves only when a wait or a probe's chains move it, and every
+// wait is recorded.
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "coreclock/probe.h"
 #include "monitor/clock.h"
-#include "monitor/probe.h"
+#include "tests/fakes/fake_core_clock.h"
+#include "tests/fakes/fake_source.h"
 
 namespace tarvo::testing {
 
@@ -32,44 +33,37 @@ class FakeMonitorClock : public monitor::MonitorClock {
   }
 };
 
-class FakeProbe : public monitor::CpuProbe {
+// The CPUs, the core and the chains of a monitored machine. Each run of a
+// chain also moves the monitor's steady clock on by `seconds_per_run`, so that
+// probing can take the monitor's time.
+class MonitoredMachine : public coreclock::ChainRunner {
  public:
-  explicit FakeProbe(FakeMonitorClock& clock, std::vector<int> cpus = {0, 1, 2, 3})
-      : clock_(clock), cpus_(std::move(cpus)) {}
+  explicit MonitoredMachine(FakeMonitorClock& clock, std::vector<int> cpus = {0, 1, 2, 3}) : clock_(clock) {
+    machine.online = cpus;
+    machine.affinity = cpus;
+  }
 
-  std::optional<bool> invariant = true;
-  // Steady seconds each probe takes.
-  double cost_seconds = 0.003;
-  // The figure of a CPU: 3 GHz + 100 MHz x cpu + 1 MHz x the probe's number, unless scripted.
-  std::map<int, monitor::ProbeResult> scripted;
-  // This many probes of a CPU give no figure ("the chains disagree") before it gets one.
-  std::map<int, int> no_figure_first;
-  std::vector<int> probed;
+  FakeSource source;  // the probes' own clock (the chains move it)
+  FakeMachine machine;
+  FakeCore core{source, machine};
+  double seconds_per_run = 0;
 
-  std::vector<int> Cpus() override { return cpus_; }
-  std::optional<bool> CounterInvariant() override { return invariant; }
-  monitor::ProbeResult Probe(int cpu) override {
-    probed.push_back(cpu);
-    clock_.steady += cost_seconds;
-    if (const auto found = scripted.find(cpu); found != scripted.end()) return found->second;
-    monitor::ProbeResult result;
-    if (int& left = no_figure_first[cpu]; left > 0) {
-      --left;
-      result.note = "the chains disagree";
-      result.agreement = false;
-      return result;
-    }
-    result.hz = 3.0e9 + 1.0e8 * cpu + 1.0e6 * static_cast<double>(probed.size());
-    result.spread = 0.002;
-    result.method = "addition_chain";
-    result.method_name = "addition chain";
-    result.agreement = true;
-    return result;
+  void Run(coreclock::Chain chain, std::uint64_t blocks) override {
+    core.Run(chain, blocks);
+    clock_.steady += seconds_per_run;
+  }
+
+  // The services of the monitor's scheduler: its budget and stamps on the monitor's clock.
+  coreclock::CoreClockServices Services() {
+    coreclock::CoreClockServices services = core.Services();
+    services.chains = this;
+    services.steady = [this] { return clock_.Steady(); };
+    services.unix_time = [this] { return clock_.UnixTime(); };
+    return services;
   }
 
  private:
   FakeMonitorClock& clock_;
-  std::vector<int> cpus_;
 };
 
 }  // namespace tarvo::testing

@@ -20,6 +20,10 @@ T Next(std::deque<T>& queue, T& last, T step) {
 
 std::int64_t FakeSource::ReadCycles() {
   journal.emplace_back("tsc");
+  if (counter_hz > 0) {
+    return static_cast<std::int64_t>(static_cast<long double>(last_perf) /
+                                     static_cast<long double>(perf_frequency) * counter_hz);
+  }
   return Next(cycles, last_cycles, cycle_step);
 }
 
@@ -47,6 +51,7 @@ double FakeSource::Now() {
 void FakeSource::Sleep(std::uint32_t milliseconds) {
   journal.push_back("sleep " + std::to_string(milliseconds));
   sleeps.push_back(milliseconds);
+  if (sleep_moves_clock) last_perf += static_cast<std::int64_t>(milliseconds) * (perf_frequency / 1000);
 }
 
 os::CpuidResult FakeSource::Cpuid(std::uint32_t leaf) {

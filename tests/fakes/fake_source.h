@@ -34,6 +34,12 @@ class FakeSource : public os::HardwareSource {
   bool has_perf_counter = true;
   std::int64_t perf_frequency = 10'000'000;
 
+  // When positive, the cycle counter ticks at this rate in the performance
+  // counter's time (an invariant counter), instead of its queue and step.
+  double counter_hz = 0;
+  // When set, Sleep moves the performance counter on by the time slept.
+  bool sleep_moves_clock = false;
+
   std::map<std::uint32_t, os::CpuidResult> cpuid;
   int cpuid_calls = 0;
 

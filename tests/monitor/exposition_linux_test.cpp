@@ -69,7 +69,7 @@ MonitorSample Variant(int which) {
   MonitorSample sample = FourCpus();
   switch (which) {
     case 1:
-      for (CpuClock& cpu : sample.cpus) cpu = Unprobed(cpu.cpu);
+      for (coreclock::CpuRecord& cpu : sample.cpus) cpu = Unprobed(cpu.cpu);
       break;
     case 2:
       sample.cpus.resize(1);
@@ -78,6 +78,9 @@ MonitorSample Variant(int which) {
     case 3:
       sample.cpus.clear();
       sample.counter_invariant.reset();
+      break;
+    case 4:  // an interval that could not be timed
+      sample.counter_rate_hz.reset();
       break;
     default:
       break;
@@ -91,7 +94,7 @@ TEST_P(PromtoolTest, PassesTheLinter) {
   EXPECT_EQ(run.output, "") << "promtool found problems";
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, PromtoolTest, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Samples, PromtoolTest, ::testing::Values(0, 1, 2, 3, 4));
 
 // The linter itself catches what the writer must avoid, so the check above can fail.
 TEST(PromtoolTest, RejectsWhatTheWriterAvoids) {

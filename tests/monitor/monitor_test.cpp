@@ -19,8 +19,8 @@ namespace tarvo::monitor {
 namespace {
 
 using testing::FakeMonitorClock;
-using testing::FakeProbe;
 using testing::FakeSource;
+using testing::MonitoredMachine;
 
 std::vector<int> Numbers(int count) {
   std::vector<int> numbers(static_cast<std::size_t>(count));
@@ -38,7 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(MonitorSampleTest, CounterRateIsCyclesOverTheStopwatchSeconds) {
   FakeSource source;  // performance counter at 10 MHz
   FakeMonitorClock clock;
-  Monitor monitor(1.0, source, clock, nullptr);
+  Monitor monitor(source, clock, nullptr);
   source.cycles = {1'000'000};  // opens the first interval
   source.perf_counts = {0};
   monitor.Begin();
@@ -47,7 +47,7 @@ TEST(MonitorSampleTest, CounterRateIsCyclesOverTheStopwatchSeconds) {
   source.cycles = {1'000'000 + 2'620'000'000, 2'621'000'100};  // 2.62 G cycles, then the next start
   const MonitorSample first = monitor.TakeSample();
   EXPECT_DOUBLE_EQ(first.interval_seconds, 1.25);
-  EXPECT_DOUBLE_EQ(first.counter_rate_hz, 2'096'000'000.0);
+  EXPECT_DOUBLE_EQ(*first.counter_rate_hz, 2'096'000'000.0);
   EXPECT_TRUE(first.cpus.empty());
   EXPECT_FALSE(first.counter_invariant.has_value());
   EXPECT_DOUBLE_EQ(first.unix_time, clock.UnixTime());
@@ -57,113 +57,64 @@ TEST(MonitorSampleTest, CounterRateIsCyclesOverTheStopwatchSeconds) {
   source.cycles = {2'621'000'100 + 2'000'000'000};
   const MonitorSample second = monitor.TakeSample();
   EXPECT_DOUBLE_EQ(second.interval_seconds, 1.0);
-  EXPECT_DOUBLE_EQ(second.counter_rate_hz, 2'000'000'000.0);
+  EXPECT_DOUBLE_EQ(*second.counter_rate_hz, 2'000'000'000.0);
 }
 
-TEST(MonitorSampleTest, BeginProbesEveryCpuAndTheSampleReportsEveryLatestFigure) {
+TEST(MonitorSampleTest, BeginProbesEveryCpuAndTheSampleReportsWhatIsKnownOfEach) {
   FakeSource source;
   FakeMonitorClock clock;
-  FakeProbe probe(clock, {0, 2, 5});
-  probe.invariant = false;
-  ProbeResult none;
-  none.note = "the chains disagree";
-  none.kernel_hz = 1.2e9;
-  none.agreement = false;
-  probe.scripted[5] = none;
-  probe.no_figure_first[2] = 1;
-  Monitor monitor(1.0, source, clock, &probe);
-  EXPECT_EQ(monitor.Cpus(), (std::vector<int>{0, 2, 5}));
+  MonitoredMachine machine(clock, {0, 2, 5});
+  machine.machine.online = {0, 1, 2, 5};  // CPU 1 is outside the process's set
+  machine.machine.refused = {5};          // and CPU 5 cannot be reached
+  source.cpuid[0x8000'0000u] = os::CpuidResult{0x8000'0008u, 0, 0, 0};
+  source.cpuid[0x8000'0007u] = os::CpuidResult{0, 0, 0, 0};  // not invariant
+  coreclock::ProbeScheduler scheduler(machine.Services());
+  Monitor monitor(source, clock, &scheduler);
+  EXPECT_TRUE(monitor.Cpus().empty());  // known once probed
   monitor.Begin();
-  // A CPU without a figure is tried again at the start, up to three probes in all.
-  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 2, 5, 5, 5}));
+  EXPECT_EQ(monitor.Cpus(), (std::vector<int>{0, 1, 2, 5}));
+  EXPECT_EQ(scheduler.ProbeCount(), 4u);
 
   clock.steady += 1.0;
   const MonitorSample sample = monitor.TakeSample();
-  EXPECT_EQ(probe.probed, (std::vector<int>{0, 2, 2, 5, 5, 5, 0}));
-  ASSERT_EQ(sample.cpus.size(), 3u);
   EXPECT_EQ(sample.counter_invariant, std::optional<bool>(false));
-  EXPECT_EQ(sample.cpus[0].cpu, 0);
-  EXPECT_DOUBLE_EQ(sample.cpus[0].hz, 3.0e9 + 7.0e6) << "cpu 0 has its new figure";
-  EXPECT_DOUBLE_EQ(sample.cpus[0].probed_unix_time, clock.unix_offset + 100.0 + 0.018 + 1.0);
-  EXPECT_EQ(sample.cpus[1].cpu, 2);
-  EXPECT_DOUBLE_EQ(sample.cpus[1].hz, 3.2e9 + 3.0e6) << "cpu 2 keeps its figure from the second start probe";
-  EXPECT_DOUBLE_EQ(sample.cpus[1].probed_unix_time, clock.unix_offset + 100.006);
-  EXPECT_EQ(sample.cpus[1].method, "addition_chain");
-  EXPECT_EQ(sample.cpus[1].method_name, "addition chain");
-  EXPECT_EQ(sample.cpus[1].note, "");
-  EXPECT_EQ(sample.cpus[1].agreement, std::optional<bool>(true));
-  EXPECT_EQ(sample.cpus[2].cpu, 5);
-  EXPECT_TRUE(std::isnan(sample.cpus[2].hz));
-  EXPECT_EQ(sample.cpus[2].note, "the chains disagree");
-  EXPECT_EQ(sample.cpus[2].agreement, std::optional<bool>(false));
-  EXPECT_DOUBLE_EQ(sample.cpus[2].kernel_hz, 1.2e9);
+  ASSERT_EQ(sample.cpus.size(), 4u);
+  EXPECT_NEAR(*sample.cpus[0].latest->hz / 3.0e9, 1.0, 1e-6);
+  EXPECT_EQ(sample.cpus[1].latest->status, coreclock::CpuStatus::NotAllowed);
+  EXPECT_EQ(sample.cpus[3].latest->status, coreclock::CpuStatus::PinFailed);
+  EXPECT_FALSE(sample.cpus[3].last_figure.has_value());
+  // The first sample probed the CPUs most in need: the one without a figure first.
+  EXPECT_GE(sample.probed, 1u);
+  EXPECT_EQ(sample.cpus[3].probes.Of(coreclock::Outcome::Failed), 2u);
+  // Results carry the monitor's own wall-clock time.
+  EXPECT_DOUBLE_EQ(*sample.cpus[1].latest->probed_unix_time, clock.unix_offset + 100.0);
 }
 
-TEST(MonitorSampleTest, InContinuousUseACpuWithoutAFigureIsNotProbedAgainAtOnce) {
-  FakeSource source;
-  FakeMonitorClock clock;
-  FakeProbe probe(clock, {0, 1});
-  probe.cost_seconds = 0.001;  // two fit into the 5 ms of a one-second period
-  Monitor monitor(1.0, source, clock, &probe);
-  monitor.Begin();
-  probe.no_figure_first[0] = 1;
-  const MonitorSample sample = monitor.TakeSample();
-  EXPECT_EQ(probe.probed, (std::vector<int>{0, 1, 0, 1}));
-  EXPECT_TRUE(std::isnan(sample.cpus[0].hz));
-  EXPECT_EQ(sample.cpus[0].note, "the chains disagree");
-}
-
-struct Budget {
-  double period;
-  double probe_cost;
-  int cpus;
-  std::size_t per_sample;
-};
-
-class BudgetTest : public ::testing::TestWithParam<Budget> {};
-
-// The probes of a sample take at most kProbeShare of the period at the mean
-// cost, and at least one CPU is probed.
-TEST_P(BudgetTest, ProbesAsManyCpusAsTheShareOfThePeriodAllows) {
-  const Budget& c = GetParam();
-  FakeSource source;
-  FakeMonitorClock clock;
-  FakeProbe probe(clock, Numbers(c.cpus));
-  probe.cost_seconds = c.probe_cost;
-  Monitor monitor(c.period, source, clock, &probe);
-  monitor.Begin();
-  EXPECT_EQ(probe.probed.size(), static_cast<std::size_t>(c.cpus)) << "the one-off start probes every CPU";
-
-  std::vector<int> expected_order;
-  for (int sample = 0; sample < 3; ++sample) {
-    const std::size_t before = probe.probed.size();
+TEST(MonitorSampleTest, OverManySamplesTheProbesKeepToTheBudgetOnTheMonitorsClock) {
+  for (const double period : {0.1, 1.0, 15.0}) {
+    FakeSource source;
+    FakeMonitorClock clock;
+    MonitoredMachine machine(clock, Numbers(40));
+    machine.core.hz = 1.0e9;  // 688 us of processor time a probe
+    coreclock::ProbeScheduler scheduler(machine.Services());
+    Monitor monitor(source, clock, &scheduler);
+    monitor.Begin();
+    const double processor_at_start = machine.machine.processor_seconds;
     const double start = clock.steady;
-    monitor.TakeSample();
-    EXPECT_EQ(monitor.ProbesInLastSample(), c.per_sample);
-    EXPECT_EQ(probe.probed.size() - before, c.per_sample);
-    if (c.per_sample > 1) {
-      EXPECT_LE(clock.steady - start, kProbeShare * c.period * (1 + 1e-9));
+    for (int sample = 0; sample < 60; ++sample) {
+      clock.steady += period;
+      monitor.TakeSample();
     }
-  }
-  // In turn: sample after sample the probes go on where the last one stopped.
-  ASSERT_EQ(probe.probed.size(), static_cast<std::size_t>(c.cpus) + 3 * c.per_sample);
-  for (std::size_t i = 0; i < 3 * c.per_sample; ++i) {
-    EXPECT_EQ(probe.probed[static_cast<std::size_t>(c.cpus) + i],
-              static_cast<int>(i % static_cast<std::size_t>(c.cpus)));
+    const double used = machine.machine.processor_seconds - processor_at_start;
+    const double allowed = coreclock::ScheduleSettings{}.background_share * (clock.steady - start);
+    EXPECT_LE(used, allowed + 0.002 + 2 * 688e-6) << "period " << period;
+    EXPECT_GE(used, allowed - 2 * 688e-6) << "period " << period;
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Periods, BudgetTest,
-                         ::testing::Values(Budget{1.0, 0.003, 4, 1},     // 5 ms: one 3 ms probe
-                                           Budget{1.0, 0.001, 8, 5},     // 5 ms: five 1 ms probes
-                                           Budget{1.0, 0.001, 3, 3},     // never a CPU twice in a sample
-                                           Budget{15.0, 0.003, 40, 25},  // 75 ms: 25 probes
-                                           Budget{15.0, 0.003, 4, 4},
-                                           Budget{0.1, 0.003, 4, 1}));  // over budget: still one
 
 class RunTest : public ::testing::Test {
  protected:
-  RunTest() : probe(clock, {0, 1}) {
+  RunTest() : machine(clock, {0, 1}) {
     folder = std::filesystem::path(TARVO_TEST_BINARY_DIR) / "monitor-run" /
              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder);
@@ -171,13 +122,14 @@ class RunTest : public ::testing::Test {
   }
 
   int Run(const MonitorOptions& options, const MetricsFile* metrics = nullptr) {
-    Monitor monitor(options.period_seconds, source, clock, &probe);
+    coreclock::ProbeScheduler scheduler(machine.Services());
+    Monitor monitor(source, clock, &scheduler);
     return RunMonitor(options, monitor, clock, metrics, out, err, testing::EnglishSettings());
   }
 
   FakeSource source;
   FakeMonitorClock clock;
-  FakeProbe probe;
+  MonitoredMachine machine;
   std::ostringstream out;
   std::ostringstream err;
   std::filesystem::path folder;
@@ -192,11 +144,11 @@ TEST_F(RunTest, TakesCountSamplesOnAFixedScheduleAndWritesALineAndTheFileForEach
   EXPECT_EQ(Run(options, &metrics), 0);
   EXPECT_EQ(err.str(), "");
 
-  // Start 100 s, then the start-up probes of both CPUs (6 ms): deadlines every 0.5 s from there.
+  // Start 100 s: deadlines every 0.5 s from there.
   ASSERT_EQ(clock.deadlines.size(), 3u);
-  EXPECT_DOUBLE_EQ(clock.deadlines[0], 100.006 + 0.5);
-  EXPECT_DOUBLE_EQ(clock.deadlines[1], 100.006 + 1.0);
-  EXPECT_DOUBLE_EQ(clock.deadlines[2], 100.006 + 1.5);
+  EXPECT_DOUBLE_EQ(clock.deadlines[0], 100.5);
+  EXPECT_DOUBLE_EQ(clock.deadlines[1], 101.0);
+  EXPECT_DOUBLE_EQ(clock.deadlines[2], 101.5);
 
   const std::vector<std::string> lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 3u);
@@ -206,9 +158,9 @@ TEST_F(RunTest, TakesCountSamplesOnAFixedScheduleAndWritesALineAndTheFileForEach
   std::ifstream in(folder / "cpu.prom");
   std::ostringstream file;
   file << in.rdbuf();
-  EXPECT_NE(file.str().find("tarvo_cpu_last_sample_timestamp_seconds 1714564901.506\n"), std::string::npos)
+  EXPECT_NE(file.str().find("tarvo_cpu_last_sample_timestamp_seconds 1714564901.5\n"), std::string::npos)
       << file.str();
-  EXPECT_EQ(file.str().find("1714564900.506"), std::string::npos);
+  EXPECT_EQ(file.str().find("tarvo_cpu_last_sample_timestamp_seconds 1714564901\n"), std::string::npos);
 }
 
 TEST_F(RunTest, CsvStartsWithTheHeader) {
@@ -219,8 +171,8 @@ TEST_F(RunTest, CsvStartsWithTheHeader) {
   const std::vector<std::string> lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with("time,unix_time,")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(",cpu1_probed_unix_time")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("2024-05-01T12:01:41.006Z,")) << lines[1];
+  EXPECT_TRUE(lines[0].ends_with(",cpu1_stall_share")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("2024-05-01T12:01:41.000Z,")) << lines[1];
 }
 
 TEST_F(RunTest, AStopEndsTheRunWithStatusZeroAfterTheSamplesSoFar) {
@@ -243,13 +195,18 @@ TEST_F(RunTest, AfterADelayLongerThanAPeriodTheScheduleStartsAgainInsteadOfCatch
   MonitorOptions options;
   options.period_seconds = 0.1;
   options.count = 3;
-  probe.cost_seconds = 0.25;  // every sample overruns its period
+  // Every probe takes the monitor's clock on by 0.125 s (42 runs of its chains):
+  // the start-up probes end at 100.25, every sample overruns its period.
+  machine.seconds_per_run = 0.125 / 42;
   EXPECT_EQ(Run(options), 0);
   ASSERT_EQ(clock.deadlines.size(), 3u);
-  // Start-up probes end at 100.5; the first sample ends at 100.6 + 0.25.
-  EXPECT_DOUBLE_EQ(clock.deadlines[0], 100.6);
-  EXPECT_DOUBLE_EQ(clock.deadlines[1], 100.85 + 0.1);
-  EXPECT_DOUBLE_EQ(clock.deadlines[2], 101.2 + 0.1);
+  EXPECT_NEAR(clock.deadlines[0], 100.35, 1e-9);
+  // The first sample probes one or both CPUs (0.125 s each), overruns its
+  // deadline of 100.45 and starts again from where it ended.
+  const double probing = clock.deadlines[1] - 0.1 - 100.35;
+  EXPECT_GT(probing, 0.1);
+  EXPECT_NEAR(std::remainder(probing, 0.125), 0, 1e-9);
+  EXPECT_GT(clock.deadlines[2], clock.deadlines[1] + 0.1);
 }
 
 TEST_F(RunTest, ALineThatCannotBeWrittenEndsTheRunWithStatusOne) {

@@ -1,18 +1,32 @@
 // A sample to write in every format, and a CPU not probed yet.
 #pragma once
 
+#include "coreclock/core_clock.h"
 #include "monitor/sample.h"
 
 namespace tarvo::monitor {
 
 // A CPU that has not been probed yet.
-inline CpuClock Unprobed(int number) {
-  CpuClock cpu;
+inline coreclock::CpuRecord Unprobed(int number) {
+  coreclock::CpuRecord cpu;
   cpu.cpu = number;
   return cpu;
 }
 
-// Four CPUs: two with a figure, one whose probe gave none, one not probed yet.
+// The latest result of a CPU whose probe gave a figure.
+inline coreclock::CoreClockResult FigureOf(int cpu, double hz, coreclock::Method method, double probed) {
+  coreclock::CoreClockResult result;
+  result.cpu = cpu;
+  result.status = coreclock::CpuStatus::Measured;
+  result.hz = hz;
+  result.method = method;
+  result.agreement = true;
+  result.probed_unix_time = probed;
+  return result;
+}
+
+// Four CPUs: two with a figure, one whose latest probe gave none (an earlier
+// one did), one not probed yet.
 inline MonitorSample FourCpus() {
   MonitorSample sample;
   sample.unix_time = 1714564987.5124;  // 2024-05-01 12:03:07.512 UTC
@@ -20,28 +34,36 @@ inline MonitorSample FourCpus() {
   sample.counter_rate_hz = 2095934123.4;
   sample.counter_invariant = true;
 
-  CpuClock cpu0;
-  cpu0.cpu = 0;
-  cpu0.hz = 3500123456.7;
-  cpu0.spread = 0.0011771;
-  cpu0.method = "hardware_counter";
-  cpu0.method_name = "hardware counter";
-  cpu0.agreement = true;
-  cpu0.kernel_hz = 3600000000;
-  cpu0.probed_unix_time = 1714564987.3;
-  CpuClock cpu1;
-  cpu1.cpu = 1;
-  cpu1.hz = 3790049999.6;
-  cpu1.spread = 0.0010039;
-  cpu1.method = "addition_chain";
-  cpu1.method_name = "addition chain";
-  cpu1.agreement = true;
-  cpu1.probed_unix_time = 1714564986.3;
-  CpuClock cpu2;
-  cpu2.cpu = 2;
-  cpu2.note = "the chains disagree";
-  cpu2.agreement = false;
-  cpu2.probed_unix_time = 1714564985.3;
+  coreclock::CpuRecord cpu0{0, {}, {}, {}};
+  cpu0.latest = FigureOf(0, 3500123456.7, coreclock::Method::HardwareCounter, 1714564987.3);
+  cpu0.latest->uncertainty = 0.0041234;
+  cpu0.latest->stall_share = 0.0512345;
+  cpu0.latest->spread = 0.0011771;
+  cpu0.latest->kernel_hz = 3600000000;
+  cpu0.last_figure = cpu0.latest;
+  cpu0.probes.by_outcome = {12, 0, 0, 1};
+
+  coreclock::CpuRecord cpu1{1, {}, {}, {}};
+  cpu1.latest = FigureOf(1, 3790049999.6, coreclock::Method::MultiplicationChain, 1714564986.3);
+  cpu1.latest->uncertainty = 0.0153;
+  cpu1.latest->stall_share = 0;
+  cpu1.latest->spread = 0.0010039;
+  cpu1.latest->chain_ratio = 1.031;
+  cpu1.latest->agreement = false;
+  cpu1.latest->contention = true;
+  cpu1.last_figure = cpu1.latest;
+  cpu1.probes.by_outcome = {13, 0, 0, 0};
+
+  coreclock::CpuRecord cpu2{2, {}, {}, {}};
+  coreclock::CoreClockResult disagreeing =
+      FigureOf(2, 0, coreclock::Method::MultiplicationChain, 1714564985.3);
+  disagreeing.hz.reset();
+  disagreeing.agreement = false;
+  disagreeing.multiplication.windows = 16;
+  cpu2.latest = disagreeing;
+  cpu2.last_figure = FigureOf(2, 3650000000, coreclock::Method::MultiplicationChain, 1714564980.3);
+  cpu2.probes.by_outcome = {7, 1, 0, 0};
+
   sample.cpus = {cpu0, cpu1, cpu2, Unprobed(4)};
   return sample;
 }

@@ -1,6 +1,6 @@
 // The core clock in the window: its own label in the read-out's band, updated
-// with every real-time sample (one CPU per sample in turn), and the "?" button
-// that explains it.
+// with every real-time sample (the latest figure of one CPU after the other),
+// and the "?" button that explains it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +12,10 @@
 namespace tarvo::testing {
 namespace {
 
+// The caption's first line for a figure: whole MHz, then a 95 % interval that
+// never reads as nothing.
+std::string Figure(const std::string& mhz) { return "Core clock " + mhz + " MHz ± [0-9]\\.[0-9]+ %\n"; }
+
 class CoreClockWindowTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -20,9 +24,17 @@ class CoreClockWindowTest : public WindowTest {
     core_machine.affinity = {0, 1};
     core.cpu_hz = {{0, 3.2e9}, {1, 2.8e9}};
   }
+
+  // std::regex: GoogleTest's own regular expressions on Windows have no
+  // bracket expressions.
+  static void ExpectCaption(const TfrmCPUSpeed& w, const std::string& pattern) {
+    const std::string caption = w.lblCoreClock.Caption();
+    EXPECT_TRUE(std::regex_match(caption, std::regex(pattern))) << caption << "\n  does not match\n"
+                                                                << pattern;
+  }
 };
 
-TEST_F(CoreClockWindowTest, TheFigureAppearsWithTheFirstSampleAndFollowsEachSample) {
+TEST_F(CoreClockWindowTest, TheFigureAppearsWithTheFirstSampleAndTheCpusTakeTurns) {
   TfrmCPUSpeed& w = Create();
   EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock: measuring...");
   EXPECT_TRUE(w.lblCoreClock.Visible());
@@ -30,64 +42,64 @@ TEST_F(CoreClockWindowTest, TheFigureAppearsWithTheFirstSampleAndFollowsEachSamp
   QueuePrimingTick();
   Tick();
   EXPECT_EQ(w.lblClockspeed.Caption(), "Updating...");
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz, CPU 0\nadd. chain, spread 0 %");
+  ExpectCaption(w, Figure("3,200") + "CPU 0, mul\\. chain, away 0\\.0 %");
 
   QueueTimedTick(600e6);
   Tick();
   EXPECT_EQ(w.lblClockspeed.Caption(), "600,000,000 Hz");
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 2,800 MHz, CPU 1\nadd. chain, spread 0 %");
+  ExpectCaption(w, Figure("2,800") + "CPU 1, mul\\. chain, away 0\\.0 %");
 
   // Round again; the clock of CPU 0 has changed meanwhile.
   core.cpu_hz[0] = 3.6e9;
   QueueTimedTick(600e6);
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,600 MHz, CPU 0\nadd. chain, spread 0 %");
+  ExpectCaption(w, Figure("3,600") + "CPU 0, mul\\. chain, away 0\\.0 %");
   // The read-out and chart go on as before.
   EXPECT_EQ(w.Series1->Count(), 2);
 }
 
-TEST_F(CoreClockWindowTest, MethodAndSpreadAreShownInTheLocaleOfTheUser) {
-  text::SetFormatSettings(GermanSettings());
+TEST_F(CoreClockWindowTest, TheFirstFigureHasTheWideIntervalOfAClockNotKnownYet) {
   TfrmCPUSpeed& w = Create();
-  // Both chains scatter: every timed addition window (7.7 us at 3.2 GHz) is
-  // late by a little more than the one before, every multiplication window
-  // slower by a little more; the multiplications scatter less. The first run
-  // of each list is the warm-up.
-  core.delays = {0, 0};
-  core.multiplication_scale = {1};
-  for (int window = 1; window <= 64; ++window) {
-    core.delays.push_back(window * 2e-9);
-    core.delays.push_back(0);
-    core.multiplication_scale.push_back(1.0 + window * 0.00005);
-  }
   QueuePrimingTick();
   Tick();
-  // std::regex: GoogleTest's own regular expressions on Windows have no
-  // bracket expressions.
-  const std::string caption = w.lblCoreClock.Caption();
-  EXPECT_TRUE(std::regex_match(
-      caption, std::regex("Core clock 3\\.19[0-9] MHz, CPU 0\nmul\\. chain, spread 0,0[1-9] %")))
-      << caption;
+  // No history: the prior wander of 0.5 % with Student's t for two degrees of freedom.
+  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz ± 2.2 %\nCPU 0, mul. chain, away 0.0 %");
+  // The same clock again and again: the interval narrows sample by sample.
+  for (int sample = 0; sample < 6; ++sample) {
+    QueueTimedTick(600e6);
+    Tick();
+  }
+  ExpectCaption(w, "Core clock 3,200 MHz ± 0\\.[0-9] %\nCPU 0, mul\\. chain, away 0\\.0 %");
 }
 
-TEST_F(CoreClockWindowTest, ADisagreementIsSaidBesideTheNewestFigure) {
+TEST_F(CoreClockWindowTest, FiguresAndTheTimeAwayAreShownInTheLocaleOfTheUser) {
+  text::SetFormatSettings(GermanSettings());
   TfrmCPUSpeed& w = Create();
-  // The first probe already disagrees: there is no figure to show yet.
+  // The first timed multiplication window is stretched by 20 us.
+  core.delays = {0, 0, 20e-6};
+  QueuePrimingTick();
+  Tick();
+  ExpectCaption(w, "Core clock 3\\.200 MHz ± [0-9],[0-9]+ %\nCPU 0, mul\\. chain, away [1-9][0-9]?,[0-9] %");
+}
+
+TEST_F(CoreClockWindowTest, ADisagreementIsSaidBesideTheLastFigure) {
+  TfrmCPUSpeed& w = Create();
+  // The first probes already disagree: there is no figure to show yet.
   core.multiplication_cycles = 4;
   QueuePrimingTick();
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock: no figure yet\nCPU 0: chains disagree by 25 %");
+  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock: no figure yet\nCPU 0: chains disagree by 25.0 %");
 
   core.multiplication_cycles = 3;
   QueueTimedTick(600e6);
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 2,800 MHz, CPU 1\nadd. chain, spread 0 %");
+  ExpectCaption(w, Figure("2,800") + "CPU 1, mul\\. chain, away 0\\.0 %");
 
   // CPU 0 disagrees again: CPU 1's figure stays, and the trouble is named.
   core.multiplication_cycles = 4;
   QueueTimedTick(600e6);
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 2,800 MHz, CPU 1\nCPU 0: chains disagree by 25 %");
+  ExpectCaption(w, Figure("2,800") + "CPU 0: chains disagree by 25\\.0 %");
 }
 
 TEST_F(CoreClockWindowTest, NoSampleNoProbe) {
@@ -130,13 +142,20 @@ TEST_F(CoreClockWindowTest, TheButtonExplainsAndListsTheLatestFigureOfEachCpu) {
   w.btnCoreClockInfo.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   const std::string& text = dialogs->messages.front();
-  for (const char* expected : {"time-stamp counter", "one fixed rate", "boost", "power saving", "throttling",
-                               "virtual machine", "within 2 %", "hardware cycle counter"}) {
+  for (const char* expected :
+       {"time-stamp counter", "one fixed rate", "boost", "power saving", "throttling", "virtual machine",
+        "hardware cycle counter", "95 % interval", "work per second"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
-  EXPECT_NE(text.find("\n\nLatest figures:\nCPU 0: 3,200 MHz (addition chain, spread 0 %)\n"
-                      "CPU 1: 2,800 MHz (addition chain, spread 0 %); the kernel says 2,750 MHz"),
-            std::string::npos)
+  const std::size_t at = text.find("\n\nLatest figures:\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_TRUE(std::regex_match(
+      text.substr(at),
+      std::regex("\n\nLatest figures:\n"
+                 "CPU 0: 3,200 MHz ± [0-9]\\.[0-9] % \\(multiplication chain\\), away 0\\.0 % of the time: "
+                 "3,200 MHz of work per second\n"
+                 "CPU 1: 2,800 MHz ± [0-9]\\.[0-9] % \\(multiplication chain\\), away 0\\.0 % of the time: "
+                 "2,800 MHz of work per second; the kernel says 2,750 MHz")))
       << text;
 }
 
@@ -145,20 +164,19 @@ TEST_F(CoreClockWindowTest, TheHardwareCounterIsNamedAndAFigureTheChainsDoNotCon
   TfrmCPUSpeed& w = Create();
   QueuePrimingTick();
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz, CPU 0\ncycle counter, spread 0 %");
+  ExpectCaption(w, Figure("3,200") + "CPU 0, cycle counter, away 0\\.0 %");
 
-  // CPU 1's counter counts 6.25 % more cycles than its chains take: the
-  // counter's figure is shown, and the explanation says the chains disagree.
+  // The counter counts 6.25 % more cycles than the chains take: the counter's
+  // figure is shown, and the explanation says the chains disagree.
   core.hardware_scale = 1.0625;
   QueueTimedTick(600e6);
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 2,975 MHz, CPU 1\ncycle counter, spread 0 %");
+  ExpectCaption(w, Figure("2,975") + "CPU 1, cycle counter, away 0\\.0 %");
   w.btnCoreClockInfo.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_NE(
-      dialogs->messages.front().find("\nCPU 0: 3,200 MHz (hardware counter, spread 0 %)\n"
-                                     "CPU 1: 2,975 MHz (hardware counter, spread 0 %), not confirmed by "
-                                     "the chains"),
+      dialogs->messages.front().find("(hardware counter), away 0.0 % of the time: 2,975 MHz of work per "
+                                     "second, not confirmed by the chains"),
       std::string::npos)
       << dialogs->messages.front();
 }
@@ -170,13 +188,11 @@ TEST_F(CoreClockWindowTest, ACpuTheProbeCannotReachIsNamedAndTheLastFigureStays)
   Tick();
   QueueTimedTick(600e6);
   Tick();
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz, CPU 0\nCPU 1: not reachable");
+  ExpectCaption(w, Figure("3,200") + "CPU 1: not reachable");
 
   w.btnCoreClockInfo.Click();
   ASSERT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_NE(dialogs->messages.front().find("\nCPU 0: 3,200 MHz (addition chain, spread 0 %)\n"
-                                           "CPU 1: not reachable from this program"),
-            std::string::npos)
+  EXPECT_NE(dialogs->messages.front().find("\nCPU 1: not reachable from this program"), std::string::npos)
       << dialogs->messages.front();
 }
 

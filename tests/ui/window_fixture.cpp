@@ -59,7 +59,7 @@ TfrmCPUSpeed& WindowTest::Create(std::vector<std::string> arguments, double esti
   services.process_messages = [this] { ++process_messages_calls; };
   services.terminate = [this] { ++terminate_calls; };
   services.headless = [this] { return headless; };
-  coreclock::SamplerSettings unlimited;
+  coreclock::ScheduleSettings unlimited;
   unlimited.burst_seconds = 1e9;
   services.core_clock = coreclock::MakeInlineFeed(core.Services(), unlimited);
   if (estimate_mhz > 0) QueueEstimate(estimate_mhz);

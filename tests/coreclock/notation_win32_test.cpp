@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "monitor/notation.h"
+#include "coreclock/notation.h"
 
 // After our headers: the Windows headers define names as macros.
 #include <windows.h>
 
-namespace tarvo::monitor {
+namespace tarvo::coreclock {
 namespace {
 
 // "YYYY-MM-DD hh:mm:ss.mmm+hh:mm" for a UTC time, by the system's conversion.
@@ -49,4 +49,4 @@ TEST(WindowsNotationTest, LocalTimestampsAreTheSystemsLocalTime) {
 }
 
 }  // namespace
-}  // namespace tarvo::monitor
+}  // namespace tarvo::coreclock

@@ -1,8 +1,8 @@
 #include <time.h>
 
-#include "monitor/calendar.h"
+#include "coreclock/calendar.h"
 
-namespace tarvo::monitor {
+namespace tarvo::coreclock {
 
 std::tm UtcFields(std::time_t seconds) {
   std::tm fields{};
@@ -17,4 +17,4 @@ std::tm LocalFields(std::time_t seconds, long& offset_seconds) {
   return fields;
 }
 
-}  // namespace tarvo::monitor
+}  // namespace tarvo::coreclock

@@ -2,9 +2,9 @@
 // fields read as UTC, less the time itself, give it.
 #include <time.h>
 
-#include "monitor/calendar.h"
+#include "coreclock/calendar.h"
 
-namespace tarvo::monitor {
+namespace tarvo::coreclock {
 
 std::tm UtcFields(std::time_t seconds) {
   std::tm fields{};
@@ -20,4 +20,4 @@ std::tm LocalFields(std::time_t seconds, long& offset_seconds) {
   return fields;
 }
 
-}  // namespace tarvo::monitor
+}  // namespace tarvo::coreclock

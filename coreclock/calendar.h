@@ -4,11 +4,11 @@
 
 #include <ctime>
 
-namespace tarvo::monitor {
+namespace tarvo::coreclock {
 
 std::tm UtcFields(std::time_t seconds);
 // The local fields, and the local time zone's offset from UTC at that time
 // (daylight saving included), in seconds east of UTC.
 std::tm LocalFields(std::time_t seconds, long& offset_seconds);
 
-}  // namespace tarvo::monitor
+}  // namespace tarvo::coreclock

@@ -1,0 +1,173 @@
+#include "coreclock/estimator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace tarvo::coreclock {
+
+namespace {
+
+// A median absolute deviation times this estimates the standard deviation of
+// normally scattered values.
+constexpr double kMadToDeviation = 1.4826;
+// Windows this many standard deviations (by the median absolute deviation)
+// from the median are disturbed.
+constexpr double kCleanDeviations = 4.0;
+// However tight the block, a window within this share of the median counts
+// (a clock that advances in coarse steps can make every window the same).
+constexpr double kCleanShare = 0.002;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+CleanWindows SelectClean(const std::vector<std::uint64_t>& lengths, std::uint64_t tick_step) {
+  CleanWindows result;
+  result.total = static_cast<int>(lengths.size());
+  if (lengths.empty()) return result;
+  std::vector<double> values(lengths.begin(), lengths.end());
+  result.elapsed_ticks = std::accumulate(values.begin(), values.end(), 0.0);
+
+  const double median = Median(values);
+  std::vector<double> deviations;
+  deviations.reserve(values.size());
+  for (const double value : values) deviations.push_back(std::fabs(value - median));
+  const double mad = Median(deviations);
+  const double half_width = std::max(
+      {kCleanDeviations * kMadToDeviation * mad, 2.0 * static_cast<double>(tick_step), kCleanShare * median});
+
+  double sum = 0;
+  double lowest = 0;
+  double highest = 0;
+  result.counted.reserve(values.size());
+  for (const double value : values) {
+    result.counted.push_back(std::fabs(value - median) <= half_width);
+    if (!result.counted.back()) continue;
+    if (result.clean == 0 || value < lowest) lowest = value;
+    if (result.clean == 0 || value > highest) highest = value;
+    sum += value;
+    ++result.clean;
+  }
+  result.mean_ticks = sum / result.clean;  // the median itself is always clean
+  result.range_ticks = highest - lowest;
+  double squares = 0;
+  for (const double value : values) {
+    if (std::fabs(value - median) > half_width) {
+      if (value > median) result.stalled_ticks += value - result.mean_ticks;
+      continue;
+    }
+    squares += (value - result.mean_ticks) * (value - result.mean_ticks);
+  }
+  if (result.clean > 1) result.deviation_ticks = std::sqrt(squares / (result.clean - 1));
+  return result;
+}
+
+WindowsEstimate EstimateFromWindows(const ProbeWindows& windows, double ticks_per_second) {
+  WindowsEstimate estimate;
+  if (!(ticks_per_second > 0)) return estimate;
+  const std::uint64_t step = std::max<std::uint64_t>(1, windows.step_ticks);
+  const CleanWindows first = SelectClean(windows.first_long_ticks, step);
+  const CleanWindows second = SelectClean(windows.second_long_ticks, step);
+  const CleanWindows shorter = SelectClean(windows.short_ticks, step);
+  const CleanWindows addition = SelectClean(windows.addition_ticks, step);
+
+  estimate.elapsed_seconds =
+      (first.elapsed_ticks + second.elapsed_ticks + shorter.elapsed_ticks + addition.elapsed_ticks) /
+      ticks_per_second;
+  estimate.stalled_seconds =
+      (first.stalled_ticks + second.stalled_ticks + shorter.stalled_ticks + addition.stalled_ticks) /
+      ticks_per_second;
+  if (first.clean == 0 || second.clean == 0 || shorter.clean == 0) return estimate;
+
+  // The long windows' mean at the middle of the probe.
+  const double long_ticks = (first.mean_ticks + second.mean_ticks) / 2.0;
+  const double cycles = windows.long_cycles - windows.short_cycles;
+  const double ticks = long_ticks - shorter.mean_ticks;
+  if (!(cycles > 0) || !(ticks > 0)) return estimate;
+
+  const double ticks_per_cycle = ticks / cycles;
+  estimate.valid = true;
+  estimate.hz = ticks_per_second / ticks_per_cycle;
+  estimate.fixed_ticks = shorter.mean_ticks - ticks_per_cycle * windows.short_cycles;
+  estimate.multiplication_windows = first.clean + second.clean;
+  estimate.multiplication_spread =
+      std::max(first.range_ticks / first.mean_ticks, second.range_ticks / second.mean_ticks);
+  estimate.drift = (second.mean_ticks - first.mean_ticks) / long_ticks;
+
+  // The error of each mean: the clean windows' scatter over their number, and
+  // the rounding of the clock at the two ends of the block.
+  const double step_variance = static_cast<double>(step) * static_cast<double>(step) / 6.0;
+  const auto mean_variance = [&](const CleanWindows& block) {
+    const double n = block.clean;
+    return block.deviation_ticks * block.deviation_ticks / n + step_variance / (n * n);
+  };
+  const double long_variance = (mean_variance(first) + mean_variance(second)) / 4.0;
+  const double statistical = (long_variance + mean_variance(shorter)) / (ticks * ticks);
+  estimate.relative_deviation = std::sqrt(statistical + estimate.drift * estimate.drift / 4.0);
+  estimate.resolution = static_cast<double>(step) / (long_ticks * estimate.multiplication_windows);
+
+  const double addition_ticks = addition.mean_ticks - estimate.fixed_ticks;
+  if (addition.clean > 0 && addition_ticks > 0) {
+    estimate.addition_hz = ticks_per_second * windows.addition_cycles / addition_ticks;
+    estimate.addition_windows = addition.clean;
+    estimate.addition_spread = addition.range_ticks / addition.mean_ticks;
+  }
+  return estimate;
+}
+
+double CountedHz(const std::vector<std::uint64_t>& long_ticks, const std::vector<std::uint64_t>& long_counts,
+                 const std::vector<std::uint64_t>& short_ticks,
+                 const std::vector<std::uint64_t>& short_counts, double ticks_per_second,
+                 std::uint64_t step_ticks) {
+  if (!(ticks_per_second > 0) || long_ticks.size() != long_counts.size() ||
+      short_ticks.size() != short_counts.size()) {
+    return 0;
+  }
+  const std::uint64_t step = std::max<std::uint64_t>(1, step_ticks);
+  // Mean ticks and mean counted cycles over the clean windows of one length.
+  const auto means = [&](const std::vector<std::uint64_t>& ticks, const std::vector<std::uint64_t>& counts) {
+    const CleanWindows clean = SelectClean(ticks, step);
+    double tick_sum = 0;
+    double count_sum = 0;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      if (!clean.counted[i]) continue;
+      tick_sum += static_cast<double>(ticks[i]);
+      count_sum += static_cast<double>(counts[i]);
+    }
+    const double n = clean.clean;
+    return std::pair{n > 0 ? tick_sum / n : 0.0, n > 0 ? count_sum / n : 0.0};
+  };
+  if (long_ticks.empty() || short_ticks.empty()) return 0;
+  const auto [long_mean_ticks, long_mean_counts] = means(long_ticks, long_counts);
+  const auto [short_mean_ticks, short_mean_counts] = means(short_ticks, short_counts);
+  const double ticks = long_mean_ticks - short_mean_ticks;
+  const double cycles = long_mean_counts - short_mean_counts;
+  if (!(ticks > 0) || !(cycles > 0)) return 0;
+  return cycles / (ticks / ticks_per_second);
+}
+
+double StudentT975(double degrees) {
+  // Exact to three decimals for 1 to 30 degrees of freedom.
+  static constexpr double kTable[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                      2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+                                      2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+  if (!(degrees > 1)) return kTable[0];
+  if (degrees <= 30) {
+    const auto below = static_cast<std::size_t>(std::floor(degrees));
+    const double fraction = degrees - static_cast<double>(below);
+    if (below >= 30) return kTable[29];
+    return kTable[below - 1] + fraction * (kTable[below] - kTable[below - 1]);
+  }
+  // Cornish-Fisher expansion about the normal distribution's 1.96.
+  const double z = 1.959964;
+  return z + (z * z * z + z) / (4 * degrees) +
+         (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * degrees * degrees);
+}
+
+}  // namespace tarvo::coreclock

@@ -1,0 +1,70 @@
+#include "coreclock/history.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "coreclock/estimator.h"
+
+namespace tarvo::coreclock {
+
+namespace {
+
+// The 95 % factor for a result's own uncertainty, taken as a normal one.
+constexpr double kNormal975 = 1.959964;
+
+}  // namespace
+
+ClockHistory::Wander ClockHistory::WanderOf(int cpu) const {
+  // The machine: the prior and every CPU's steps.
+  double machine_sum = settings_.prior_steps * settings_.prior_wander * settings_.prior_wander;
+  double machine_steps = settings_.prior_steps;
+  for (const auto& [number, held] : cpus_) {
+    for (const double step : held.steps) machine_sum += step * step / 2.0;
+    machine_steps += static_cast<double>(held.steps.size());
+  }
+  const double machine_variance = machine_sum / machine_steps;
+
+  // The CPU: its own steps, with the machine's wander as its prior.
+  const double weight = std::min(settings_.machine_steps, machine_steps);
+  double sum = weight * machine_variance;
+  double steps = weight;
+  if (const auto found = cpus_.find(cpu); found != cpus_.end()) {
+    for (const double step : found->second.steps) sum += step * step / 2.0;
+    steps += static_cast<double>(found->second.steps.size());
+  }
+  return {std::sqrt(sum / steps), steps};
+}
+
+void ClockHistory::Apply(CoreClockResult& result) {
+  Cpu& held = cpus_[result.cpu];
+  if (result.status == CpuStatus::Measured && !result.timing.switched_out) {
+    const double decay = std::exp(-result.timing.elapsed_seconds / settings_.stall_horizon_seconds);
+    held.timed_seconds = held.timed_seconds * decay + result.timing.elapsed_seconds;
+    held.stalled_seconds = held.stalled_seconds * decay + result.timing.stalled_seconds;
+  }
+  if (!result.hz) return;
+
+  const Wander wander = WanderOf(result.cpu);
+  const double own = result.timing.own_uncertainty / kNormal975;
+  result.uncertainty =
+      StudentT975(wander.degrees) * std::sqrt(wander.deviation * wander.deviation + own * own);
+  if (held.timed_seconds > 0) {
+    result.stall_share = std::clamp(held.stalled_seconds / held.timed_seconds, 0.0, 1.0);
+  }
+
+  if (held.last_hz > 0) {
+    held.steps.push_back(*result.hz / held.last_hz - 1.0);
+    while (held.steps.size() > settings_.steps_kept) held.steps.pop_front();
+  }
+  held.last_hz = *result.hz;
+}
+
+double ClockHistory::UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const {
+  const Wander wander = WanderOf(cpu);
+  const double own = own_uncertainty / kNormal975;
+  const double n = std::max(1, rounds);
+  return StudentT975(wander.degrees) *
+         std::sqrt((wander.deviation * wander.deviation + own * own) * (1.0 + 1.0 / n));
+}
+
+}  // namespace tarvo::coreclock

@@ -1,0 +1,84 @@
+// The recent figures of every CPU of one machine, and what they say about the
+// next one: how far the clock wanders, and how much time the CPUs are away.
+//
+// A core clock is not a constant. Measured on a shared virtual machine, two
+// probes of one CPU taken back to back differ by 0.04 % (median), but taken a
+// second apart by 0.3 % (median) and up to 2.5 % (one pair in twenty): the
+// host moves the clock between levels as its other work comes and goes. A
+// single probe cannot see that, however tight its windows. So the uncertainty
+// of a figure is the figure's own error and the clock's recent wander: the
+// root mean square of the relative steps between the CPU's successive figures
+// (over 2, the variance of one figure about the clock), shrunk towards the
+// machine's pooled wander while the CPU has few figures, and the machine's
+// towards a prior wander until it has many. With Student's t for the degrees
+// of freedom that gives, the interval is wide at the start and narrows as the
+// history grows.
+//
+// The stall share is noisy from one probe (a probe lasts a fraction of a
+// millisecond; the host's interruptions come a few hundred to a few thousand
+// times a second, most lasting tens of microseconds, a few much longer), so a
+// CPU's share is taken over its recent probes: lost time over timed time, each
+// probe's weight decaying as later probes add their timed time, over a
+// horizon of `stall_horizon_seconds` of timed windows (about 150 probes). A
+// probe during which this system switched the thread out is left out.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <deque>
+#include <map>
+
+#include "coreclock/core_clock.h"
+
+namespace tarvo::coreclock {
+
+struct HistorySettings {
+  // Relative steps between successive figures kept per CPU.
+  std::size_t steps_kept = 16;
+  // The prior: a standard deviation of the clock's wander, and how many steps
+  // it weighs as. 0.5 % is about the median wander seen on a shared host; two
+  // steps make it give way to what is measured within a few probes.
+  double prior_wander = 0.005;
+  double prior_steps = 2.0;
+  // The machine's pooled wander weighs as at most this many steps in a CPU's.
+  double machine_steps = 4.0;
+  // The timed time over which a probe's weight in the stall share falls to 1/e.
+  double stall_horizon_seconds = 0.05;
+};
+
+class ClockHistory {
+ public:
+  explicit ClockHistory(HistorySettings settings = {}) : settings_(settings) {}
+
+  // Completes a new result and remembers it: its uncertainty becomes the 95 %
+  // half-width from its own error (timing.own_uncertainty) and the wander,
+  // its stall share the share over the CPU's recent probes. A result without a figure adds its timing to the
+  // stall share only.
+  void Apply(CoreClockResult& result);
+
+  // For a figure that is the mean of `rounds` figures of one CPU taken in this
+  // history (a one-off measurement): the half-width of a 95 % interval for the
+  // clock at one moment of those rounds, t x sqrt((wander + own) x (1 + 1/n)).
+  double UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const;
+
+  // The wander (relative standard deviation) and its degrees of freedom for a
+  // CPU, as the next figure's uncertainty would use them.
+  struct Wander {
+    double deviation = 0;
+    double degrees = 0;
+  };
+  Wander WanderOf(int cpu) const;
+
+ private:
+  struct Cpu {
+    double last_hz = 0;
+    std::deque<double> steps;  // relative steps between successive figures
+    double timed_seconds = 0;  // decayed sums over recent probes
+    double stalled_seconds = 0;
+  };
+
+  HistorySettings settings_;
+  std::map<int, Cpu> cpus_;
+};
+
+}  // namespace tarvo::coreclock
