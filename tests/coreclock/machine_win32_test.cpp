@@ -71,12 +71,12 @@ TEST(WindowsMachineTest, TheSystemsFiguresAndWhatItDoesNotHave) {
 TEST(WindowsMachineTest, EveryProcessorIsProbedByTheChainsAndTheAffinityIsPutBack) {
   const std::vector<int> allowed = RealMachine().GetAffinity();
   ProbeSettings settings;
-  settings.windows = 4;
+  settings.long_windows = 4;
   CoreClockProbe probe({}, settings);
-  const std::vector<CoreClockResult> results = probe.ProbeEveryCpu(1, 0);
+  const std::vector<CoreClockResult> results = probe.ProbeCpus(allowed);
   EXPECT_FALSE(probe.HardwareCounterAvailable());
   EXPECT_EQ(probe.HardwareCounterNote(), "Windows offers programs no hardware cycle counter");
-  ASSERT_EQ(results.size(), RealMachine().OnlineCpus().size());
+  ASSERT_EQ(results.size(), allowed.size());
   for (const CoreClockResult& result : results) {
     SCOPED_TRACE(result.cpu);
     EXPECT_EQ(result.status, CpuStatus::Measured);
@@ -84,6 +84,8 @@ TEST(WindowsMachineTest, EveryProcessorIsProbedByTheChainsAndTheAffinityIsPutBac
     EXPECT_GT(result.addition.windows, 0);
     EXPECT_GT(result.multiplication.windows, 0);
     EXPECT_GT(result.addition.hz, 0.0);
+    EXPECT_TRUE(result.timing.timebase == "invariant counter" || result.timing.timebase == "high-resolution clock")
+        << result.timing.timebase;
   }
   EXPECT_EQ(RealMachine().GetAffinity(), allowed);
 }
