@@ -46,7 +46,7 @@ grep -q '^Counter rate: ' "$work/out.txt" || fail "--measure printed no counter 
   fail "--measure: $(cat "$work/out.txt")"
 
 run --version >"$work/out.txt" 2>&1
-[ $? -eq 0 ] && grep -q '^CPUSpeed (TARVO CPU Speed) [0-9]' "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"
+[ $? -eq 0 ] && grep -q "^$(basename "$program") (TARVO CPU Speed) [0-9]" "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"
 run --help >"$work/out.txt" 2>"$work/err.txt"
 [ $? -eq 0 ] && grep -q -- '--measure \[--json\]' "$work/out.txt" && [ ! -s "$work/err.txt" ] || fail "--help"
 run --no-such-option >"$work/out.txt" 2>"$work/err.txt"
