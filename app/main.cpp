@@ -9,12 +9,14 @@
 
 #include "app/command_options.h"
 #include "app/console.h"
+#include "app/stop_requests.h"
 #include "platform/gui/application.h"
 #include "platform/gui/display.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
 int main(int argc, char** argv) {
+  tarvo::app::HoldStopRequestsForTheMonitor(argc, argv);
   tarvo::app::UseCallersConsole();
   // The "--" options first, before any toolkit object: they need no display.
   {

@@ -21,9 +21,19 @@ class MonitorClock {
 
 // The system's clocks. SIGINT and SIGTERM are blocked in the calling thread
 // (and so in every thread it starts later) and become stop requests that end
-// any wait; they stay blocked when the clock goes, until the process ends.
-// Make it before any other thread starts. Raises Exception when the signals
-// cannot be set up.
+// any wait, also those that arrived while HoldStopRequests held them back;
+// they stay blocked when the clock goes, until the process ends. Make it
+// before any other thread starts. Raises Exception when the signals cannot be
+// set up.
 std::unique_ptr<MonitorClock> MakeSystemClock();
+
+// Holds stop requests back until a clock takes them up, so that one that
+// arrives before the monitor's clock exists ends the run cleanly (status 0)
+// instead of killing the process. On Linux SIGINT and SIGTERM are blocked in
+// the calling thread: it touches no memory and calls no library function but
+// the system call, so the program can call it before anything else of it runs
+// (app/stop_requests.h). On Windows the console's stop events are caught from
+// then on. Safe to call more than once.
+void HoldStopRequests();
 
 }  // namespace tarvo::monitor

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -88,5 +89,13 @@ class SystemClock : public MonitorClock {
 }  // namespace
 
 std::unique_ptr<MonitorClock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+
+// The system call itself, with the kernel's signal set (one bit per signal):
+// the C library's wrappers may be replaced by a sanitizer's, which must not run
+// before the sanitizer has started.
+__attribute__((no_sanitize("address", "undefined"))) void HoldStopRequests() {
+  const unsigned long long stop_signals = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+  ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &stop_signals, nullptr, sizeof stop_signals);
+}
 
 }  // namespace tarvo::monitor

@@ -38,10 +38,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
 }
 
+// Once only: a second registration would call the handler twice per event.
+bool CatchConsoleEvents() {
+  static const bool caught = StopEvent() != nullptr && ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != FALSE;
+  return caught;
+}
+
 class SystemClock : public MonitorClock {
  public:
   SystemClock() {
-    if (StopEvent() == nullptr || ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) == FALSE) {
+    if (StopEvent() == nullptr || !CatchConsoleEvents()) {
       throw Exception("cannot set up the stop requests: " + os::SystemErrorText(::GetLastError()));
     }
     LARGE_INTEGER frequency{};
@@ -88,5 +94,7 @@ class SystemClock : public MonitorClock {
 }  // namespace
 
 std::unique_ptr<MonitorClock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+
+void HoldStopRequests() { CatchConsoleEvents(); }
 
 }  // namespace tarvo::monitor

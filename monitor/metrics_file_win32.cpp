@@ -98,6 +98,14 @@ DWORD WriteAll(HANDLE handle, std::string_view content) {
   return 0;
 }
 
+// A folder at the path is never replaced, and says so.
+void RefuseAFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw Exception("cannot write the metrics file '" + path + "': it is a folder");
+  }
+}
+
 }  // namespace
 
 MetricsFile::MetricsFile(std::string path) : path_(std::move(path)) {
@@ -105,10 +113,7 @@ MetricsFile::MetricsFile(std::string path) : path_(std::move(path)) {
   folder_ = as_path.has_parent_path() ? as_path.parent_path().string() : std::string(".");
   temp_pattern_ = (std::filesystem::path(folder_) / ("." + as_path.filename().string() + ".XXXXXX")).string();
 
-  const DWORD attributes = ::GetFileAttributesA(path_.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw Exception("cannot write the metrics file '" + path_ + "': it is a folder");
-  }
+  RefuseAFolder(path_);
   TempFile probe(temp_pattern_);
   if (!probe.Ok()) {
     throw Exception("cannot write the metrics file '" + path_ + "': cannot create a file in the folder '" +
@@ -117,6 +122,7 @@ MetricsFile::MetricsFile(std::string path) : path_(std::move(path)) {
 }
 
 void MetricsFile::Replace(std::string_view content) const {
+  RefuseAFolder(path_);
   TempFile temp(temp_pattern_);
   std::string step;
   DWORD error = 0;

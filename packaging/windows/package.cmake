@@ -7,6 +7,7 @@
 #   CPUSpeed.exe    the program, when the build has its target (it needs a
 #                   window backend); it is one static executable, nothing else
 #                   is needed beside it
+#   cpuspeed-monitor.exe  the same measurement without a window, a console program
 #   README.md       what the program does and how to use it
 #   COPYING.txt     the GNU General Public License, version 3 (the program's licence)
 # Included after every target exists: the program is picked up by its target's name.
@@ -31,6 +32,11 @@ if(TARGET ${TARVO_WINDOWS_PROGRAM})
   set(CPACK_NSIS_INSTALLED_ICON_NAME ${program_name}${CMAKE_EXECUTABLE_SUFFIX})
 else()
   message(STATUS "The Windows package holds no program: this build has no target ${TARVO_WINDOWS_PROGRAM}")
+endif()
+# The headless program, a console program of its own (--measure, --monitor).
+if(TARGET cpuspeed-monitor)
+  install(TARGETS cpuspeed-monitor RUNTIME DESTINATION .)
+  list(APPEND TARVO_WINDOWS_PACKAGE_FILES $<TARGET_FILE_NAME:cpuspeed-monitor>)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 

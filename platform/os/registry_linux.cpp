@@ -26,6 +26,7 @@
 
 #include "platform/os/registry_file.h"
 #include "platform/os/registry_linux.h"
+#include "platform/os/replace_file_linux.h"
 
 namespace tarvo::os {
 
@@ -176,64 +177,20 @@ Store Load(const std::string& file, RootKey root) {
   }
 }
 
-void WriteAll(int fd, const std::string& content, const std::string& file) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0)
-      throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
-    done += static_cast<std::size_t>(put);
+// Replaces the file with `content`: temporary file, flush to disk, rename
+// (replace_file_linux.h). The store is readable by every user, as the
+// machine's registry is: 0644, or the narrower bits of the store file that
+// stood there; never the mode of what a link pointed to.
+void Replace(const std::string& file, const std::string& content) {
+  if (const std::optional<ReplaceFailure> failure = ReplaceFile(file, file + ".", content, 0644)) {
+    throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(failure->error));
   }
 }
 
-// Replaces the file with `content`: temporary file, flush to disk, rename.
-void Replace(const std::string& folder, const std::string& file, const std::string& content) {
-  std::string temp_name = file + ".XXXXXX";
-  int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
-  if (fd < 0) throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
-  try {
-    struct stat old_info {};
-    const mode_t mode = ::stat(file.c_str(), &old_info) == 0 ? (old_info.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-    WriteAll(fd, content, file);
-    if (::fsync(fd) != 0)
-      throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(errno));
-    // close() releases the descriptor even when it reports an error: it is
-    // never closed a second time, as its number may already be another's.
-    const int closed = ::close(fd);
-    const int error = errno;
-    fd = -1;
-    if (closed != 0)
-      throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(error));
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp_name.c_str());
-    throw;
-  }
-  if (::rename(temp_name.c_str(), file.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp_name.c_str());
-    throw ERegistryException("Cannot write registry store \"" + file + "\": " + ErrnoText(error));
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
-// The temporary file of a write: the store file's name, "." and the six
-// letters and digits of mkostemp.
+// The temporary file of a write: the store file's name, "." and six letters and digits.
 bool IsTemporaryStoreFile(std::string_view name) {
   for (const RootKey root : {RootKey::LocalMachine, RootKey::CurrentUser}) {
-    const std::string prefix = RootKeyName(root) + ".reg.";
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const std::string_view suffix = name.substr(prefix.size());
-    const bool made_by_mkostemp = std::all_of(suffix.begin(), suffix.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    if (made_by_mkostemp) return true;
+    if (IsTemporaryName(name, RootKeyName(root) + ".reg.")) return true;
   }
   return false;
 }
@@ -300,7 +257,7 @@ void Transaction(const std::string& folder, RootKey root, const std::function<bo
   RemoveLeftovers(folder);
   const std::string file = StoreFile(folder, root);
   Store store = Load(file, root);
-  if (change(store)) Replace(folder, file, StoreText(store, RootKeyName(root)));
+  if (change(store)) Replace(file, StoreText(store, RootKeyName(root)));
 }
 
 // The store file has no way to spell a line break or a NUL in a value name or

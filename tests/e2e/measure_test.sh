@@ -70,7 +70,7 @@ for option in --measure "--measure --json" --help --version; do
 done
 
 run --version >"$work/out.txt" 2>&1
-[ $? -eq 0 ] && grep -q '^CPUSpeed (TARVO CPU Speed) [0-9]' "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"
+[ $? -eq 0 ] && grep -q "^$(basename "$program") (TARVO CPU Speed) [0-9]" "$work/out.txt" || fail "--version: $(cat "$work/out.txt")"
 run --help >"$work/out.txt" 2>"$work/err.txt"
 [ $? -eq 0 ] && grep -q -- '--measure \[--json\]' "$work/out.txt" && [ ! -s "$work/err.txt" ] || fail "--help"
 run --no-such-option >"$work/out.txt" 2>"$work/err.txt"

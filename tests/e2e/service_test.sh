@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The systemd service and its tmpfiles.d link as `cmake --install` puts them,
+# The systemd service and its settings file as `cmake --install` puts them,
 # and the Prometheus alert rules:
 #   service_test.sh BUILD_DIR RULES_FILE RULES_TEST README PROGRAM
 # `systemd-analyze verify` checks the service (with ExecStart pointed at the
-# built program, as the scratch prefix holds only the service's component);
-# `systemd-tmpfiles --root` makes the link in a scratch root; `promtool check
-# rules` and `promtool test rules` check the alert rules, and the README must
-# show them as they are.
+# built program, as the scratch prefix holds only the monitor's component) and
+# `systemd-analyze security` its sandbox; `promtool check rules` and `promtool
+# test rules` check the alert rules, and the README must show them as they are.
 set -u
 build="$1"
 rules="$2"
@@ -18,15 +17,23 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cmake --install "$build" --prefix "$work/prefix" --component monitor_service >"$work/install.txt" 2>&1 ||
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr --component monitor >"$work/install.txt" 2>&1 ||
   fail "cmake --install: $(cat "$work/install.txt")"
-service="$work/prefix/lib/systemd/system/tarvo-cpu-speed-monitor.service"
-tmpfiles="$work/prefix/lib/tmpfiles.d/tarvo-cpu-speed-monitor.conf"
+service="$work/root/usr/lib/systemd/system/tarvo-cpu-speed-monitor.service"
+settings="$work/root/etc/default/tarvo-cpu-speed-monitor"
 [ -f "$service" ] || fail "no service file in lib/systemd/system"
-[ -f "$tmpfiles" ] || fail "no link file in lib/tmpfiles.d"
+[ -f "$settings" ] || fail "no settings file /etc/default/tarvo-cpu-speed-monitor"
 
-grep -q "^ExecStart=$work/prefix/bin/CPUSpeed --monitor --period 15 --openmetrics-file /run/tarvo-cpu-speed/tarvo_cpu_speed.prom\$" \
-  "$service" || fail "ExecStart is not the monitor into /run/tarvo-cpu-speed: $(grep ExecStart "$service")"
+# The headless program, with the period and the file from the settings (each
+# one argument), their defaults in the unit, every default also in the
+# settings file (commented out).
+grep -qxF 'ExecStart=/usr/bin/cpuspeed-monitor --monitor --period ${TARVO_MONITOR_PERIOD} --openmetrics-file ${TARVO_MONITOR_FILE}' \
+  "$service" || fail "ExecStart is not the headless monitor with the settings: $(grep ExecStart "$service")"
+grep -qxF 'Environment=TARVO_MONITOR_PERIOD=15 TARVO_MONITOR_FILE=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom' "$service" ||
+  fail "the unit does not hold the defaults: $(grep ^Environment= "$service")"
+grep -qxF 'EnvironmentFile=-/etc/default/tarvo-cpu-speed-monitor' "$service" || fail "the unit does not read the settings file"
+grep -qxF '#TARVO_MONITOR_PERIOD=15' "$settings" && grep -qxF '#TARVO_MONITOR_FILE=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom' "$settings" ||
+  fail "the settings file does not show the defaults"
 grep -q '^DynamicUser=yes$' "$service" || fail "the service does not run as a dynamic user"
 
 if command -v systemd-analyze >/dev/null; then
@@ -37,16 +44,12 @@ if command -v systemd-analyze >/dev/null; then
   status=$?
   [ "$status" -eq 0 ] || fail "systemd-analyze verify: status $status: $(cat "$work/verify.txt")"
   [ ! -s "$work/verify.txt" ] || fail "systemd-analyze verify reports: $(cat "$work/verify.txt")"
+  # The sandbox: the exposure that systemd rates it at.
+  (cd "$work" && timeout 60 systemd-analyze security --offline=true --no-pager "$work/$name") >"$work/security.txt" 2>&1
+  grep -q "Overall exposure level for $name: 0.9 SAFE" "$work/security.txt" ||
+    fail "the sandbox is not rated 0.9 SAFE: $(tail -2 "$work/security.txt")"
 else
   echo "note: systemd-analyze is not installed; the service file was not verified"
-fi
-
-if command -v systemd-tmpfiles >/dev/null; then
-  mkdir -p "$work/root/var/lib/prometheus/node-exporter"
-  systemd-tmpfiles --create --root="$work/root" "$tmpfiles" >"$work/tmpfiles.txt" 2>&1 ||
-    fail "systemd-tmpfiles: $(cat "$work/tmpfiles.txt")"
-  target="$(readlink "$work/root/var/lib/prometheus/node-exporter/tarvo_cpu_speed.prom")"
-  [ "$target" = /run/tarvo-cpu-speed/tarvo_cpu_speed.prom ] || fail "the link points to '$target'"
 fi
 
 if command -v promtool >/dev/null; then
@@ -67,7 +70,7 @@ grep -v '^#' "$work/readme-rules.yml" | diff -u "$work/rules-without-comments.ym
   fail "the README's rules differ from $(basename "$rules"): $(cat "$work/diff.txt")"
 
 if [ "$failures" -eq 0 ]; then
-  echo "service, link and rules: all checks passed"
+  echo "service, settings and rules: all checks passed"
   exit 0
 fi
 exit 1

@@ -33,20 +33,22 @@ TEST_F(MetricsFileTest, ABarePathMeansTheCurrentFolder) {
   EXPECT_EQ(Read(folder / "cpu.prom"), "a 1\n");
 }
 
-TEST_F(MetricsFileTest, AFailedReplaceKeepsTheOldFileAndCleansUp) {
+// (A replacement that fails after its temporary file was made cleans up too:
+// metrics_file_linux_test.cpp.)
+TEST_F(MetricsFileTest, AFolderThatTakesThePathLaterIsRefusedAndKept) {
   const fs::path path = folder / "cpu.prom";
   const MetricsFile file(path.string());
   file.Replace("old 1\n");
-  // The path turns into a folder that is not empty: the rename over it fails.
+  // The path turns into a folder that is not empty.
   fs::remove(path);
   fs::create_directories(path / "inside");
   try {
     file.Replace("new 2\n");
     FAIL() << "no error";
   } catch (const Exception& error) {
-    EXPECT_NE(error.Message.find("cannot rename the temporary file over it"), std::string::npos)
-        << error.Message;
+    EXPECT_EQ(error.Message, "cannot write the metrics file '" + path.string() + "': it is a folder");
   }
+  EXPECT_TRUE(fs::is_directory(path / "inside"));
   EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
 }
 

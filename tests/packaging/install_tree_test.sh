@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The install tree: `cmake --install BUILD --prefix P` puts exactly the listed
-# files under P; the desktop entry and the AppStream metainfo pass their
+# The install tree: `cmake --install BUILD --prefix /usr` with DESTDIR puts
+# exactly the listed files under DESTDIR (the settings file under etc/); the desktop entry and the AppStream metainfo pass their
 # validators and name the program's desktop id; the manual page renders without
 # a warning; every PNG icon has the size of its folder; the program tells the
 # desktop the same id.
@@ -13,16 +13,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
+root="$work/root"
+prefix="$root/usr"
 
-if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if ! DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
   cat "$work/install.log"
   echo "FAIL: cmake --install failed"
   exit 1
 fi
 
-grep -v '^#' "$here/installed_files.txt" | sort >"$work/expected"
-(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/actual"
+grep -v '^#' "$here/installed_files.txt" | awk '{print $2}' | sort >"$work/expected"
+(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/actual"
 diff -u "$work/expected" "$work/actual" >"$work/diff" || fail "installed files differ from the list: $(cat "$work/diff")"
 
 desktop="$prefix/share/applications/$app_id.desktop"
@@ -50,23 +51,35 @@ fi
 
 man_page="$prefix/share/man/man1/CPUSpeed.1.gz"
 if [ -f "$man_page" ]; then
-  # Rendered as man shows it; groff's warnings go to standard error.
-  zcat "$man_page" | groff -man -Tutf8 -ww -z 2>"$work/out" || fail "the manual page does not render"
-  [ -s "$work/out" ] && fail "the manual page has warnings: $(cat "$work/out")"
   zcat "$man_page" | groff -man -Tascii -P-cbou 2>/dev/null >"$work/man.txt"
   for word in "THE WINDOW" "COMMAND LINE" ENVIRONMENT FILES TARVO_REGISTRY DISPLAY QT_QPA_PLATFORM "cr ratio" \
     "MONITOR SERVICE" tarvo-cpu-speed-monitor.service tarvo_cpu_tsc_hertz; do
     grep -q "$word" "$work/man.txt" || fail "the manual page does not mention $word"
   done
-  # Every option that the program's own help lists is documented.
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/CPUSpeed" --help >"$work/help.txt" 2>&1 ||
-    fail "CPUSpeed --help failed: $(cat "$work/help.txt")"
-  options="$(grep -oE -- '--[a-z][a-z-]*' "$work/help.txt" | sort -u)"
-  [ -n "$options" ] || fail "CPUSpeed --help lists no option"
-  for option in $options; do
-    grep -qE -- "(^| |\[)$option( |\]|$)" "$work/man.txt" || fail "the manual page does not document $option"
-  done
 fi
+
+# Each program's manual page renders without a warning (groff's warnings go to
+# standard error) and documents every
+# option that the program's own help lists.
+for program in CPUSpeed cpuspeed-monitor; do
+  page="$prefix/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || { fail "no manual page $program.1.gz"; continue; }
+  zcat "$page" | groff -man -Tutf8 -ww -z 2>"$work/out" || fail "$program.1 does not render"
+  [ -s "$work/out" ] && fail "$program.1 has warnings: $(cat "$work/out")"
+  zcat "$page" | groff -man -Tascii -P-cbou 2>/dev/null >"$work/page.txt"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --help >"$work/help.txt" 2>&1 ||
+    fail "$program --help failed: $(cat "$work/help.txt")"
+  options="$(grep -oE -- '--[a-z][a-z-]*' "$work/help.txt" | sort -u)"
+  [ -n "$options" ] || fail "$program --help lists no option"
+  for option in $options; do
+    grep -qE -- "(^| |\[)$option( |\]|$)" "$work/page.txt" || fail "$program.1 does not document $option"
+  done
+done
+for word in "THE SERVICE" METRICS tarvo-cpu-speed-monitor.service /etc/default/tarvo-cpu-speed-monitor \
+  textfile-link tarvo_cpu_tsc_hertz tarvo_cpu_core_clock_hertz; do
+  zcat "$prefix/share/man/man1/cpuspeed-monitor.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null | grep -q -- "$word" ||
+    fail "cpuspeed-monitor.1 does not mention $word"
+done
 
 # PNG: the width and height are the big-endian words at bytes 16 and 20.
 for png in "$prefix"/share/icons/hicolor/*x*/apps/"$app_id".png; do

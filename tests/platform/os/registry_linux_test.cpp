@@ -471,6 +471,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------------------------------------
+// The mode of a written store file
+
+struct StoreModeCase {
+  const char* name;
+  bool through_link;  // the store file is a link to a store file of that mode in the folder
+  mode_t mode;        // the mode of the store file (or of the link's target) before the write
+  mode_t expected;    // the store file's mode after it
+};
+
+class StoreModeTest : public RegistryTest, public ::testing::WithParamInterface<StoreModeCase> {};
+
+// Every user may read the store, as every user may read the machine's
+// registry: a written store file is 0644, or narrower when the store file
+// that stood there was. It never takes the mode of what a link pointed to (a
+// link to a setuid program would make the store setuid), and the link's
+// target keeps its bytes and its mode.
+TEST_P(StoreModeTest, IsReadableByAllAndNeverTakenFromALinksTarget) {
+  const StoreModeCase& c = GetParam();
+  const std::string file = store_.File(RootKey::LocalMachine);
+  Open().WriteString("Before", "kept");
+  const std::string text = StoreText();
+  const std::string target = store_.Folder() + "/target.reg";
+  if (c.through_link) {
+    std::filesystem::rename(file, target);
+    std::filesystem::create_symlink(target, file);
+  }
+  ASSERT_EQ(::chmod(c.through_link ? target.c_str() : file.c_str(), c.mode), 0);
+
+  registry_.WriteInteger("~Mhz", 1333);
+  struct stat info {};
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link itself is replaced";
+  EXPECT_EQ(info.st_mode & 07777, c.expected);
+  if (c.through_link) {
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(ReadBytes(target), text);
+  }
+  Registry reader;
+  reader.SetRootKey(RootKey::LocalMachine);
+  ASSERT_TRUE(reader.OpenKeyReadOnly(kCpuKey));
+  EXPECT_EQ(reader.ReadString("Before"), "kept");
+  EXPECT_TRUE(reader.ValueExists("~Mhz"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StoreModeTest,
+                         ::testing::Values(StoreModeCase{"StoreFile", false, 0644, 0644},
+                                           StoreModeCase{"PrivateStoreFile", false, 0600, 0600},
+                                           StoreModeCase{"WorldWritableStoreFile", false, 0666, 0644},
+                                           StoreModeCase{"SetuidStoreFile", false, 04755, 0644},
+                                           StoreModeCase{"LinkToASetuidFile", true, 04755, 0644},
+                                           StoreModeCase{"LinkToAWorldWritableFile", true, 0666, 0644},
+                                           StoreModeCase{"LinkToAPrivateFile", true, 0600, 0644}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------
 // Writers that end in the middle of a write
 
 // The temporary files of writes in the store folder ("HKEY_LOCAL_MACHINE.reg."
