@@ -85,12 +85,27 @@ const std::vector<Command> kCommands = {
 int Help(OptionArguments& options, CommandContext& context) {
   options.ExpectNoMore();
   const std::string& name = context.services.program_name;
-  std::string text = "Usage: " + name + "                 open the window\n" + "       " + name +
-                     " cr RATIO [l [FILE]]  change a VIA processor's clock ratio and end\n";
-  for (const Command& command : Commands()) text += "       " + name + " " + command.usage + "\n";
-  text +=
-      "\nTARVO CPU Speed measures the processor's clock: the rate of its time-stamp counter, and the\n"
-      "clock the cores really run at.\n\n";
+  std::string text;
+  const char* lead = "Usage: ";
+  if (context.services.window) {
+    text = "Usage: " + name + "                 open the window\n" + "       " + name +
+           " cr RATIO [l [FILE]]  change a VIA processor's clock ratio and end\n";
+    lead = "       ";
+  }
+  for (const Command& command : Commands()) {
+    text += lead + name + " " + command.usage + "\n";
+    lead = "       ";
+  }
+  if (context.services.window) {
+    text +=
+        "\nTARVO CPU Speed measures the processor's clock: the rate of its time-stamp counter, and the\n"
+        "clock the cores really run at.\n\n";
+  } else {
+    text += "\n" + name +
+            " is TARVO CPU Speed without its window: it measures the rate of the processor's\n"
+            "time-stamp counter and the clock the cores really run at, once (--measure) or\n"
+            "continuously for a Prometheus node exporter (--monitor).\n\n";
+  }
   for (const Command& command : Commands())
     text += "  " + command.usage + "\n      " + command.summary + "\n";
   return Deliver(context, text) ? 0 : 1;

@@ -25,6 +25,9 @@ struct CommandServices {
   coreclock::MeasureSettings measure;
   std::string program_name = "CPUSpeed";
   std::string version = "0.99";
+  // The program has the window (CPUSpeed), or is the headless one
+  // (cpuspeed-monitor), whose help names no way of opening a window.
+  bool window = true;
 };
 
 // A wrong command line: the message is shown with a pointer to --help, and the

@@ -12,40 +12,14 @@
 #include "app/command_options.h"
 #include "app/stop_requests.h"
 
-namespace {
-
-// The same usage lines and summaries as the window program's --help, without
-// the window's own ways of starting.
-void Help(const std::string& name) {
-  const std::vector<tarvo::app::Command>& commands = tarvo::app::Commands();
-  const char* lead = "Usage: ";
-  for (const tarvo::app::Command& command : commands) {
-    std::cout << lead << name << " " << command.usage << "\n";
-    lead = "       ";
-  }
-  std::cout << "\n"
-            << name
-            << " is TARVO CPU Speed without its window: it measures the rate of the processor's\n"
-               "time-stamp counter and the clock the cores really run at, once (--measure) or\n"
-               "continuously for a Prometheus node exporter (--monitor).\n\n";
-  for (const tarvo::app::Command& command : commands) {
-    std::cout << "  " << command.usage << "\n      " << command.summary << "\n";
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   tarvo::app::HoldStopRequestsForTheMonitor(argc, argv);
   const std::string invoked = argc > 0 ? argv[0] : "cpuspeed-monitor";
   const std::string name = std::filesystem::path(invoked).filename().string();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-  if (arguments == std::vector<std::string>{"--help"}) {
-    Help(name);
-    return 0;
-  }
   tarvo::app::CommandServices services;
+  services.window = false;
   services.version = TARVO_VERSION;
   services.program_name = name;
   if (const std::optional<int> status =

@@ -85,6 +85,18 @@ TEST_F(CommandOptionsTest, VersionAndHelpGoToStandardOutput) {
   }
 }
 
+TEST_F(CommandOptionsTest, TheHeadlessProgramsHelpNamesNoWindow) {
+  services.program_name = "cpuspeed-monitor";
+  services.window = false;
+  EXPECT_EQ(Run({"--help"}), 0);
+  const std::string help = out.str();
+  EXPECT_TRUE(help.starts_with("Usage: cpuspeed-monitor --measure [--json]\n")) << help;
+  EXPECT_EQ(help.find("open the window"), std::string::npos);
+  EXPECT_EQ(help.find(" cr RATIO"), std::string::npos);
+  EXPECT_NE(help.find("cpuspeed-monitor is TARVO CPU Speed without its window"), std::string::npos);
+  EXPECT_NE(help.find("       cpuspeed-monitor --version\n"), std::string::npos);
+}
+
 struct UsageCase {
   std::vector<std::string> arguments;
   std::string message;
