@@ -9,21 +9,13 @@ namespace tarvo::coreclock {
 
 namespace {
 
-// A median absolute deviation times this estimates the standard deviation of
-// normally scattered values.
-constexpr double kMadToDeviation = 1.4826;
-// Windows this many standard deviations (by the median absolute deviation)
-// from the median are disturbed.
-constexpr double kCleanDeviations = 4.0;
-// However tight the block, a window within this share of the median counts
-// (a clock that advances in coarse steps can make every window the same).
-constexpr double kCleanShare = 0.002;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
+// Clean windows lie within this share of the shortest clean one, or within
+// this many steps of the clock, whichever is wider: undisturbed windows of one
+// block differ by a few steps (42 ticks in 14,400 were seen), a disturbance
+// stretches one by a microsecond or more (the host's interruptions on a
+// shared machine add about 9 us).
+constexpr double kCleanShare = 0.005;
+constexpr double kCleanSteps = 4.0;
 
 }  // namespace
 
@@ -31,38 +23,51 @@ CleanWindows SelectClean(const std::vector<std::uint64_t>& lengths, std::uint64_
   CleanWindows result;
   result.total = static_cast<int>(lengths.size());
   if (lengths.empty()) return result;
-  std::vector<double> values(lengths.begin(), lengths.end());
-  result.elapsed_ticks = std::accumulate(values.begin(), values.end(), 0.0);
+  std::vector<double> sorted(lengths.begin(), lengths.end());
+  result.elapsed_ticks = std::accumulate(sorted.begin(), sorted.end(), 0.0);
+  std::sort(sorted.begin(), sorted.end());
+  const auto width = [&](double from) {
+    return std::max(kCleanSteps * static_cast<double>(tick_step), kCleanShare * from);
+  };
 
-  const double median = Median(values);
-  std::vector<double> deviations;
-  deviations.reserve(values.size());
-  for (const double value : values) deviations.push_back(std::fabs(value - median));
-  const double mad = Median(deviations);
-  const double half_width = std::max(
-      {kCleanDeviations * kMadToDeviation * mad, 2.0 * static_cast<double>(tick_step), kCleanShare * median});
+  // The lowest window with company: a disturbance only ever lengthens a
+  // window, so the undisturbed ones are the shortest, however many of the
+  // others a busy host stretched. One window alone below the rest is a
+  // glitch of the clock, not the clock.
+  const std::size_t n = sorted.size();
+  const std::size_t company = n < 2 ? 1 : std::max<std::size_t>(2, (n + 3) / 4);
+  double low = sorted[n / 2];
+  double high = low + width(low);
+  for (std::size_t i = 0; i + company <= n; ++i) {
+    const double upper = sorted[i] + width(sorted[i]);
+    const auto end = std::upper_bound(sorted.begin() + static_cast<std::ptrdiff_t>(i), sorted.end(), upper);
+    if (static_cast<std::size_t>(end - sorted.begin()) - i >= company) {
+      low = sorted[i];
+      high = upper;
+      break;
+    }
+  }
 
   double sum = 0;
   double lowest = 0;
   double highest = 0;
-  result.counted.reserve(values.size());
-  for (const double value : values) {
-    result.counted.push_back(std::fabs(value - median) <= half_width);
+  result.counted.reserve(lengths.size());
+  for (const std::uint64_t length : lengths) {
+    const double value = static_cast<double>(length);
+    result.counted.push_back(value >= low && value <= high);
     if (!result.counted.back()) continue;
     if (result.clean == 0 || value < lowest) lowest = value;
     if (result.clean == 0 || value > highest) highest = value;
     sum += value;
     ++result.clean;
   }
-  result.mean_ticks = sum / result.clean;  // the median itself is always clean
+  result.mean_ticks = sum / result.clean;  // the lowest window with company is always clean
   result.range_ticks = highest - lowest;
   double squares = 0;
-  for (const double value : values) {
-    if (std::fabs(value - median) > half_width) {
-      if (value > median) result.stalled_ticks += value - result.mean_ticks;
-      continue;
-    }
-    squares += (value - result.mean_ticks) * (value - result.mean_ticks);
+  for (const std::uint64_t length : lengths) {
+    const double value = static_cast<double>(length);
+    if (value > high) result.stalled_ticks += value - result.mean_ticks;
+    if (value >= low && value <= high) squares += (value - result.mean_ticks) * (value - result.mean_ticks);
   }
   if (result.clean > 1) result.deviation_ticks = std::sqrt(squares / (result.clean - 1));
   return result;

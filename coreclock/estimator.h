@@ -16,9 +16,10 @@
 // of it.
 //
 // Anything that disturbs a window only lengthens it: an interrupt, the host
-// taking a virtual CPU away. Such windows stand far above the others; the
-// clean windows of a block are those within a few times the block's own
-// scatter of its median (CleanWindows). What a disturbed window took beyond a
+// taking a virtual CPU away. Such windows stand far above the others, and on a
+// busy host they can be most of a block; the clean windows of a block are the
+// shortest ones, those within a narrow band above the shortest window that
+// has company in it (SelectClean). What a disturbed window took beyond a
 // clean one is time the CPU was away: its share of the blocks' elapsed time is
 // the probe's stall share.
 //
@@ -53,8 +54,11 @@ struct CleanWindows {
   std::vector<bool> counted;   // per window: clean
 };
 
-// Selects the clean windows: those within max(4 x 1.4826 x the median absolute
-// deviation, 2 steps of the clock, 0.2 % of the median) of the median.
+// Selects the clean windows: those in the band of max(0.5 %, 4 steps of the
+// clock) above the shortest window whose band holds at least two windows (or a
+// quarter of the block), itself included. Longer windows were disturbed,
+// and what they took beyond the clean mean is stalled time; a window shorter
+// than that (a glitch) is neither.
 CleanWindows SelectClean(const std::vector<std::uint64_t>& lengths, std::uint64_t tick_step);
 
 // The windows of one probe, in ticks of the timebase.

@@ -14,13 +14,13 @@ struct MeasureSettings {
   // The counter's rate comes from two pairs of readings of the counter and the
   // high-resolution clock at least this far apart, the thread asleep between
   // them (probing aside), so the run spins no core.
-  std::int32_t counter_calibration_ms = 250;
+  std::int32_t counter_calibration_ms = 500;
   // Rounds of probes of every CPU, spread over that time: their figures'
   // steps show how much the clock wanders, which the uncertainty needs. None:
   // as many as keep the probes within kMeasureProbeSeconds of processor time
   // at the first round's cost, from 2 to 6.
   int rounds = 0;
-  std::uint32_t pause_ms = 40;
+  std::uint32_t pause_ms = 100;
   ScheduleSettings schedule;
 };
 

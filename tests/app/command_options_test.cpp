@@ -144,7 +144,9 @@ TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
   EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("\"counter\":{\"hz\":"), 2.1e9, 1e3) << json;
-  EXPECT_NEAR(NumberAfter("\"calibration_ms\":"), 250, 1) << json;
+  // At least 500 ms: here the rounds' five pauses of 100 ms and their probes' time.
+  EXPECT_GE(NumberAfter("\"calibration_ms\":"), 500) << json;
+  EXPECT_LE(NumberAfter("\"calibration_ms\":"), 510) << json;
   EXPECT_NE(json.find("\"uncertainty\":0.0"), std::string::npos) << json;
   EXPECT_NE(json.find("\"stall_share\":0,"), std::string::npos) << json;
 }
@@ -168,9 +170,9 @@ TEST_F(CommandOptionsTest, MeasureSleepsWhileItCalibratesAndNeverRaisesItsPriori
   EXPECT_EQ(Run({"--measure", "--json"}), 0);
   std::uint32_t slept = 0;
   for (const std::uint32_t milliseconds : source.sleeps) slept += milliseconds;
-  // The rounds' pauses and the rest of the 250 ms asleep; the probes' chains
+  // The rounds' pauses and the rest of the 500 ms asleep; the probes' chains
   // are all the processor time it takes: six rounds of both CPUs here.
-  EXPECT_GE(slept, 240u);
+  EXPECT_GE(slept, 490u);
   EXPECT_EQ(source.Count("class 256"), 0);
   EXPECT_EQ(source.priority_class, os::PriorityClass::Normal);
   const double one_probe = (16 * 24'576.0 + 16 * 3'072.0 + 8 * 24'576.0 + 2 * 24'576.0) / 3.0e9;

@@ -70,21 +70,36 @@ TEST_P(SelectCleanTest, WindowsFarAboveTheMedianAreStalledTheRestCount) {
   ASSERT_EQ(clean.counted.size(), c.lengths.size()) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, SelectCleanTest,
-    ::testing::Values(
-        // Every window alike: all clean, nothing stalled.
-        CleanCase{"alike", {14400, 14400, 14400, 14400}, 1, 4, 14400, 0},
-        // One interrupted window of four: 40 us at 2.1 GHz beyond the others.
-        CleanCase{"one stall", {14400, 14400, 98400, 14400}, 1, 3, 14400, 84000},
-        // A scatter of a few ticks stays clean; a 3 % longer window does not.
-        CleanCase{"scatter", {14400, 14403, 14397, 14401, 14399, 14832}, 1, 5, 14400, 432},
-        // A clock that moves in steps of 21 ticks: two steps either way are clean.
-        CleanCase{"steps", {14406, 14427, 14385, 14406, 14448}, 21, 5, 14414.4, 0},
-        // Whatever the steps, 0.2 % of the median is clean too.
-        CleanCase{"share", {10000, 10019, 9981, 10000}, 1, 4, 10000, 0},
-        // A window shorter than the others is not a stall, but not clean either.
-        CleanCase{"short", {14400, 14400, 14400, 12000}, 1, 3, 14400, 0}, CleanCase{"none", {}, 1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Blocks, SelectCleanTest,
+                         ::testing::Values(
+                             // Every window alike: all clean, nothing stalled.
+                             CleanCase{"alike", {14400, 14400, 14400, 14400}, 1, 4, 14400, 0},
+                             // One interrupted window of four: 40 us at 2.1 GHz beyond the others.
+                             CleanCase{"one stall", {14400, 14400, 98400, 14400}, 1, 3, 14400, 84000},
+                             // A scatter of a few ticks stays clean; a 3 % longer window does not.
+                             CleanCase{
+                                 "scatter", {14400, 14403, 14397, 14401, 14399, 14832}, 1, 5, 14400, 432},
+                             // A clock that moves in steps of 21 ticks: two steps either way are clean.
+                             CleanCase{"steps", {14406, 14427, 14385, 14406, 14448}, 21, 5, 14414.4, 0},
+                             // Whatever the steps, 0.2 % of the median is clean too.
+                             CleanCase{"share", {10000, 10019, 9981, 10000}, 1, 4, 10000, 0},
+                             // A window shorter than the others is not a stall, but not clean either.
+                             CleanCase{"short", {14400, 14400, 14400, 12000}, 1, 3, 14400, 0},
+                             // Most of a block stretched alike (seen on a busy shared host: 9 us each
+                             // time); the two short windows are the clean ones.
+                             CleanCase{"most stretched",
+                                       {14343, 34293, 34356, 33852, 34083, 33621, 33978, 14301},
+                                       21,
+                                       2,
+                                       14322,
+                                       34293 + 34356 + 33852 + 34083 + 33621 + 33978 - 6 * 14322.0},
+                             CleanCase{"half stretched",
+                                       {33768, 34104, 14343, 33810, 14322, 14343, 33894, 34272},
+                                       21,
+                                       3,
+                                       14336,
+                                       33768 + 34104 + 33810 + 33894 + 34272 - 5 * 14336.0},
+                             CleanCase{"none", {}, 1, 0, 0, 0}));
 
 // --- The slope ------------------------------------------------------------------
 
@@ -125,6 +140,33 @@ TEST(EstimateTest, TheResolutionIsOneStepOverTheLongWindowsTime) {
   EXPECT_NEAR(fine.resolution, 1 / long_ticks, 1e-3 / long_ticks);
   EXPECT_NEAR(stepped.resolution, 21 / long_ticks, 1e-2 / long_ticks);
   EXPECT_LT(stepped.resolution, 1e-4);
+}
+
+TEST(EstimateTest, AProbeWhoseBlocksAreMostlyStretchedStillGivesTheClock) {
+  // The windows of one probe on a busy shared host, in ticks of a 2,095.9 MHz
+  // counter that moves 21 at a time: the second half of the long windows is
+  // stretched six times out of eight.
+  ProbeWindows windows;
+  windows.step_ticks = 21;
+  windows.long_cycles = kLongCycles;
+  windows.short_cycles = kShortCycles;
+  windows.addition_cycles = kLongCycles;
+  windows.first_long_ticks = {14322, 14322, 14301, 14280, 14280, 14280, 14301, 14280};
+  windows.short_ticks = {1848, 1869, 1827, 1827, 1827, 1827, 1827, 1827,
+                         1827, 1827, 1827, 1827, 1827, 1827, 1827, 1827};
+  windows.addition_ticks = {14322, 14301, 14301, 14280, 14301, 14301, 35448, 14301};
+  windows.second_long_ticks = {14343, 34293, 34356, 33852, 34083, 33621, 33978, 14301};
+  const WindowsEstimate estimate = EstimateFromWindows(windows, 2'095.9e6);
+  ASSERT_TRUE(estimate.valid);
+  // 21,504 cycles in about 12,480 ticks: 3.61 GHz, the clock of the clean windows.
+  EXPECT_NEAR(estimate.hz / 3.61e9, 1.0, 0.005);
+  EXPECT_LT(std::fabs(estimate.drift), 0.003);
+  EXPECT_LT(estimate.relative_deviation, 0.003);
+  EXPECT_NEAR(estimate.addition_hz / estimate.hz, 1.0, 0.005);
+  // Six stretched long windows beyond their half's clean 14,322 ticks, one
+  // addition window beyond its block's 14,301.
+  const double stalled = (34293 + 34356 + 33852 + 34083 + 33621 + 33978 - 6 * 14322.0) + (35448 - 14301.0);
+  EXPECT_NEAR(estimate.stalled_seconds, stalled / 2'095.9e6, 1e-9);
 }
 
 TEST(EstimateTest, StallsAreLeftOutOfTheFigureAndCountedAsTimeAway) {

@@ -84,7 +84,8 @@ TEST(WindowsMachineTest, EveryProcessorIsProbedByTheChainsAndTheAffinityIsPutBac
     EXPECT_GT(result.addition.windows, 0);
     EXPECT_GT(result.multiplication.windows, 0);
     EXPECT_GT(result.addition.hz, 0.0);
-    EXPECT_TRUE(result.timing.timebase == "invariant counter" || result.timing.timebase == "high-resolution clock")
+    EXPECT_TRUE(result.timing.timebase == "invariant counter" ||
+                result.timing.timebase == "high-resolution clock")
         << result.timing.timebase;
   }
   EXPECT_EQ(RealMachine().GetAffinity(), allowed);
