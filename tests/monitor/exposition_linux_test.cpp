@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +30,18 @@ struct ToolRun {
 
 // `promtool check metrics` with `text` on its standard input.
 ToolRun PromtoolCheck(const std::string& text) {
-  const std::filesystem::path folder = std::filesystem::path(TARVO_TEST_BINARY_DIR) / "promtool-check";
-  std::filesystem::create_directories(folder);
+  // A folder of its own for each run: ctest runs these tests side by side.
+  std::filesystem::create_directories(TARVO_TEST_BINARY_DIR);
+  std::string pattern = (std::filesystem::path(TARVO_TEST_BINARY_DIR) / "promtool-check-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {-1, "no scratch folder: " + std::string(strerror(errno))};
+  const std::filesystem::path folder = pattern;
+  struct Removal {
+    std::filesystem::path path;
+    ~Removal() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removal{folder};
   const std::string input = (folder / "metrics.prom").string();
   const std::string output = (folder / "output.txt").string();
   std::ofstream(input, std::ios::binary) << text;
