@@ -97,13 +97,27 @@ std::string JsonFigureFields(const CoreClockResult& result) {
 std::string ProbeCsvHeader() { return "time,cpu,hz,uncertainty,method,state\n"; }
 
 std::string ProbeCsvRow(const CoreClockResult& result) {
-  std::string row = result.probed_unix_time ? UtcTimestamp(*result.probed_unix_time) : "";
-  row += "," + std::to_string(result.cpu);
-  row += "," + (result.hz ? JsonHz(*result.hz) : "");
-  row += "," + (result.hz ? MachineNumber(Rounded(result.uncertainty, 6)) : "");
-  row += "," + (result.status == CpuStatus::Measured ? MethodKey(result.method) : "");
-  row += "," + OutcomeKey(OutcomeOf(result));
+  ProbeCsvFields fields;
+  fields.unix_time = result.probed_unix_time.value_or(0);
+  fields.cpu = result.cpu;
+  fields.hz = result.hz;
+  fields.uncertainty = result.uncertainty;
+  if (result.status == CpuStatus::Measured) fields.method = result.method;
+  fields.outcome = OutcomeOf(result);
+  std::string row = ProbeCsvCells(fields);
+  // A result that was never stamped has no time.
+  if (!result.probed_unix_time) row.erase(0, row.find(','));
   return row + "\n";
+}
+
+std::string ProbeCsvCells(const ProbeCsvFields& fields) {
+  std::string row = UtcTimestamp(fields.unix_time);
+  row += "," + std::to_string(fields.cpu);
+  row += "," + (fields.hz ? JsonHz(*fields.hz) : "");
+  row += "," + (fields.hz ? MachineNumber(Rounded(fields.uncertainty, 6)) : "");
+  row += "," + (fields.method ? MethodKey(*fields.method) : "");
+  row += "," + OutcomeKey(fields.outcome);
+  return row;
 }
 
 std::string FormatMeasurementText(const MachineMeasurement& m, const text::FormatSettings& settings) {

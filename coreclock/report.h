@@ -3,6 +3,7 @@
 // of a CPU's figure shares (the monitor's lines, the window's table and CSV).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "coreclock/core_clock.h"
@@ -30,6 +31,16 @@ std::string JsonFigureFields(const CoreClockResult& result);
 // outcome's key; what is missing is an empty cell.
 std::string ProbeCsvHeader();
 std::string ProbeCsvRow(const CoreClockResult& result);
+// The same row from what a history keeps of a probe, without the line end.
+struct ProbeCsvFields {
+  double unix_time = 0;
+  int cpu = -1;
+  std::optional<double> hz;
+  double uncertainty = 0;
+  std::optional<Method> method;  // none for a CPU that was not measured
+  Outcome outcome = Outcome::Figure;
+};
+std::string ProbeCsvCells(const ProbeCsvFields& fields);
 
 // Several lines, each ending with "\n", numbers with the settings' separators.
 std::string FormatMeasurementText(const MachineMeasurement& measurement,

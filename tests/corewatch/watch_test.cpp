@@ -1,0 +1,171 @@
+#include "corewatch/watch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fakes/locale_settings.h"
+
+namespace tarvo::corewatch {
+namespace {
+
+using coreclock::CoreClockResult;
+using coreclock::CpuStatus;
+
+constexpr double kStart = 1714564800.0;  // 2024-05-01T12:00:00Z
+
+CoreClockResult Measured(int cpu, double t, double hz, double uncertainty = 0.004) {
+  CoreClockResult r;
+  r.cpu = cpu;
+  r.status = CpuStatus::Measured;
+  r.hz = hz;
+  r.uncertainty = uncertainty;
+  r.stall_share = 0.05;
+  r.method = coreclock::Method::MultiplicationChain;
+  r.agreement = true;
+  r.multiplication = {hz, 0.001, 16};
+  r.addition = {hz, 0.001, 8};
+  r.probed_unix_time = t;
+  return r;
+}
+
+CoreClockResult Disagreeing(int cpu, double t) {
+  CoreClockResult r = Measured(cpu, t, 3e9);
+  r.hz.reset();
+  r.uncertainty = 0;
+  r.agreement = false;
+  r.chain_ratio = 0.9;
+  r.addition = {3.3e9, 0.001, 8};
+  return r;
+}
+
+CoreClockResult Outside(int cpu, double t) {
+  CoreClockResult r;
+  r.cpu = cpu;
+  r.status = CpuStatus::NotAllowed;
+  r.probed_unix_time = t;
+  return r;
+}
+
+CoreClockResult PinFailed(int cpu, double t) {
+  CoreClockResult r = Outside(cpu, t);
+  r.status = CpuStatus::PinFailed;
+  return r;
+}
+
+// The table's states, one CPU each: a figure, a probe whose check withheld it
+// after an earlier figure, one outside the allowed CPUs, one that could not
+// be moved to, and a figure with the kernel's own beside it.
+TEST(CoreClockWatchTest, EachCpusRowSaysItsStateWithTheLastFigure) {
+  CoreClockWatch watch(kStart);
+  watch.Add(Measured(0, kStart + 1, 3421.4e6));
+  watch.Add(Measured(1, kStart + 1, 3300e6));
+  watch.Add(Disagreeing(1, kStart + 2));
+  watch.Add(Outside(2, kStart + 2));
+  watch.Add(PinFailed(3, kStart + 2));
+  CoreClockResult with_kernel = Measured(4, kStart + 3, 2999.6e6, 0.00012);
+  with_kernel.kernel_hz = 3.0e9;
+  watch.Add(with_kernel);
+
+  const std::vector<CpuRow> rows = watch.Rows(testing::GermanSettings());
+  ASSERT_EQ(rows.size(), 5U);
+  struct Expected {
+    CpuState state;
+    std::vector<std::string> cells;
+  };
+  const std::vector<Expected> expected = {
+      {CpuState::Measured,
+       {"CPU 0", "3.421 MHz", "± 0,4 %", "multiplication chain", "measured", "3.250 MHz", "5,0 %", ""}},
+      {CpuState::ChainsDisagree,
+       {"CPU 1", "3.300 MHz", "± 0,4 %", "multiplication chain", "chains disagree", "3.135 MHz", "5,0 %",
+        ""}},
+      {CpuState::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", ""}},
+      {CpuState::Failed, {"CPU 3", "", "", "", "failed", "", "", ""}},
+      {CpuState::Measured,
+       {"CPU 4", "3.000 MHz", "± 0,012 %", "multiplication chain", "measured", "2.850 MHz", "5,0 %",
+        "3.000 MHz"}},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].state, expected[i].state) << "row " << i;
+    EXPECT_EQ(TableCells(rows[i]), expected[i].cells) << "row " << i;
+  }
+  EXPECT_EQ(TableColumns().size(), expected[0].cells.size());
+  // Why a probe gave no figure goes with its row.
+  EXPECT_EQ(rows[0].reason, "");
+  EXPECT_EQ(rows[1].reason, "the chains disagree: addition faster than multiplication");
+  EXPECT_EQ(rows[3].reason, "the probe could not be moved there");
+}
+
+TEST(CoreClockWatchTest, ACpuNotProbedYetHasNoRowAndACpuWithoutAnyFigureSaysSo) {
+  CoreClockWatch watch(kStart);
+  EXPECT_TRUE(watch.Rows(testing::EnglishSettings()).empty());
+  watch.Add(Disagreeing(0, kStart + 1));
+  const std::vector<CpuRow> rows = watch.Rows(testing::EnglishSettings());
+  ASSERT_EQ(rows.size(), 1U);
+  EXPECT_EQ(rows[0].state, CpuState::ChainsDisagree);
+  EXPECT_EQ(rows[0].clock, "");
+  EXPECT_EQ(StateName(CpuState::NoFigureYet), "no figure yet");
+}
+
+// The saved file, byte for byte: a header row, then one row per probe in
+// time order across the CPUs, UTC times with milliseconds, whole Hz, the
+// uncertainty as a fraction, the method's and the outcome's keys, CR LF.
+TEST(CoreClockWatchTest, TheCsvHoldsEveryProbeInTimeOrder) {
+  CoreClockWatch watch(kStart);
+  watch.Add(Measured(1, kStart + 1.25, 3300.0004e6, 0.0041234));
+  watch.Add(Measured(0, kStart + 1.5, 3421.4e6));
+  watch.Add(Disagreeing(1, kStart + 2.0));
+  watch.Add(Outside(2, kStart + 2.0));
+  watch.Add(Measured(0, kStart + 2.5, 3400e6, 0.01));
+  EXPECT_EQ(watch.Csv(),
+            "time,cpu,hz,uncertainty,method,state\r\n"
+            "2024-05-01T12:00:01.250Z,1,3300000400,0.004123,multiplication_chain,figure\r\n"
+            "2024-05-01T12:00:01.500Z,0,3421400000,0.004,multiplication_chain,figure\r\n"
+            "2024-05-01T12:00:02.000Z,1,,,multiplication_chain,disagreement\r\n"
+            "2024-05-01T12:00:02.000Z,2,,,,not_allowed\r\n"
+            "2024-05-01T12:00:02.500Z,0,3400000000,0.01,multiplication_chain,figure\r\n");
+  EXPECT_EQ(watch.ProbesKept(), 5U);
+}
+
+TEST(CoreClockWatchTest, AnEmptyHistoryIsTheHeaderAlone) {
+  EXPECT_EQ(CoreClockWatch(kStart).Csv(), "time,cpu,hz,uncertainty,method,state\r\n");
+}
+
+// The points of all lines together stay within the budget however many CPUs
+// there are and however long the run, and so do the bytes: at the default
+// budget, far below 16 MB.
+TEST(CoreClockWatchTest, AllLinesTogetherStayWithinTheBudget) {
+  struct Case {
+    int cpus;
+    int probes_each;
+  };
+  for (const Case c : {Case{1, 200'000}, Case{8, 30'000}, Case{64, 4'000}}) {
+    CoreClockWatch watch(kStart);
+    for (int i = 0; i < c.probes_each; ++i) {
+      for (int cpu = 0; cpu < c.cpus; ++cpu) watch.Add(Measured(cpu, kStart + i, 3e9 + cpu));
+      watch.AddCounterRate(kStart + i, 2.1e9);
+    }
+    EXPECT_LE(watch.ProbesKept() + watch.CounterTrail().Size(), kDefaultPointBudget) << c.cpus << " CPUs";
+    EXPECT_LT(watch.BytesHeld(), 6U << 20) << c.cpus << " CPUs";
+    EXPECT_EQ(watch.Cpus().size(), static_cast<std::size_t>(c.cpus));
+    EXPECT_EQ(watch.TrailOf(0)->Probes(), static_cast<std::uint64_t>(c.probes_each));
+  }
+}
+
+TEST(CoreClockWatchTest, TimesAreSecondsSinceTheStartAndNeverGoBack) {
+  CoreClockWatch watch(kStart);
+  watch.Add(Measured(0, kStart + 10, 3e9));
+  CoreClockResult unstamped = Measured(0, 0, 3.1e9);
+  unstamped.probed_unix_time.reset();
+  watch.Add(unstamped);
+  const std::vector<TrailPoint> points = watch.TrailOf(0)->Points();
+  ASSERT_EQ(points.size(), 2U);
+  EXPECT_EQ(watch.SecondsOf(points[1].unix_time), 10);
+  EXPECT_EQ(watch.Latest(0)->hz, 3.1e9);
+  EXPECT_EQ(watch.LastFigure(0)->hz, 3.1e9);
+  EXPECT_EQ(watch.TrailOf(5), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvo::corewatch
