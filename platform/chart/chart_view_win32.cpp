@@ -4,6 +4,7 @@
 // style asks for it, and the zoom rectangle while the left button drags it.
 #include "platform/chart/chart_view_win32.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "platform/chart/axis_ticks.h"
 #include "platform/chart/chart_native.h"
+#include "platform/gui/accessibility_win32.h"
 #include "platform/gui/controls_win32.h"
 
 namespace tarvo::chart {
@@ -114,6 +116,9 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     // with the mouse; the arrow keys pan the same way).
     CreateOwn("TarvoChart", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP, 0, ParentHandle());
     Attach(Handle());
+    // To screen readers a chart (a window of its own class is a plain client
+    // area to the system); its description follows every drawing.
+    gui::win32::SetWindowAccessibleRole(Handle(), ROLE_SYSTEM_CHART);
   }
 
   void ModelChanged() override {

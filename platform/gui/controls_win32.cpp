@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/accessibility_win32.h"
+
 namespace tarvo::gui::win32 {
 
 namespace {
@@ -202,6 +204,12 @@ void Win32Control::SetEnabled(bool enabled) {
 
 void Win32Control::SetText(const std::string& text) {
   if (hwnd_ != nullptr) SetTextQuietly(hwnd_, text, changing_);
+}
+
+void Win32Control::SetAccessibleName(const std::string& name) { SetWindowAccessibleName(hwnd_, name); }
+
+void Win32Control::SetAccessibleDescription(const std::string& description) {
+  SetWindowAccessibleDescription(hwnd_, description);
 }
 
 void Win32Control::SetColor(Color background) {

@@ -50,6 +50,9 @@ class Win32Control : public NativeControl {
   void SetText(const std::string& text) override;
   void SetColor(Color background) override;
   void SetFont(const Font& font) override;
+  // To the system's accessibility interface (accessibility_win32.h).
+  void SetAccessibleName(const std::string& name) override;
+  void SetAccessibleDescription(const std::string& description) override;
 
   // The font in force: its own, else its container's, else the system's
   // default GUI font face at 11 pixels.

@@ -1,0 +1,156 @@
+// The window as a screen reader on Windows reads it (Microsoft Active
+// Accessibility): every control says what it is, the captions and texts stay
+// the window's own, and the chart is a chart that describes its latest
+// sample.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/gui/msaa_test_support.h"
+#include "tests/platform/gui/win32_test_support.h"
+#include "tests/ui/window_fixture.h"
+
+namespace tarvo::testing {
+namespace {
+
+using gui::testing::ClientObject;
+using gui::testing::Hwnd;
+using gui::testing::TextOf;
+using gui::testing::Wide;
+
+class Win32WindowAccessibilityTest : public WindowTest {
+ protected:
+  gui::testing::ComApartment apartment;
+};
+
+TEST_F(Win32WindowAccessibilityTest, EveryControlSaysWhatItIs) {
+  const TfrmCPUSpeed& w = Create();
+  struct Case {
+    const gui::Control& control;
+    const char* name;
+  };
+  const Case cases[] = {
+      {w.tbTime, "Sample time"},
+      {w.edTicks, "Tick count"},
+      {w.chartClockSpeed, "CPU clock speed chart"},
+      {w.btnScrollLeft, "Scroll chart left"},
+      {w.btnScrollRight, "Scroll chart right"},
+      {w.StatusBar1, "Status"},
+      // Combo boxes are announced by their own names here (not by their text).
+      {w.cboViaRatio, "VIA CPU clock ratio"},
+      {w.cboLogPeriod, "Update period (s)"},
+      {w.pnlGraphOptions, "Graph options"},
+      {w.pnlGetCpuSpeed, "Get CPU Speed"},
+      {w.pnlVia, "VIA CPU clock ratio"},
+      {w.pnlLogCpuSpeed, "Logging"},
+      {w.btnCoreClockInfo, "About the core clock"},
+      // Buttons whose captions say what they are keep them as their names.
+      {w.btnCounter, "Start"},
+      {w.btnSave, "Save"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClientObject(Hwnd(c.control)).Name(), Wide(c.name));
+  }
+  // The track bar says what its positions mean.
+  EXPECT_EQ(ClientObject(Hwnd(w.tbTime)).Description(), L"Tenths of a second between samples, 1 to 100");
+}
+
+// The windows below `parent`, at every depth.
+std::vector<HWND> Descendants(HWND parent) {
+  std::vector<HWND> found;
+  ::EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::string ClassOf(HWND hwnd) {
+  char name[64] = {};
+  ::GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+TEST_F(Win32WindowAccessibilityTest, NoControlIsLeftWithoutAName) {
+  // Every control a user works, found in the window itself (so that one
+  // added later is held to it too): a name with a letter in it.
+  const TfrmCPUSpeed& w = Create();
+  int controls = 0;
+  for (HWND hwnd : Descendants(Hwnd(w))) {
+    const std::string kind = ClassOf(hwnd);
+    // A combo box's own edit field is announced as part of it.
+    if (ClassOf(::GetParent(hwnd)) == "ComboBox") continue;
+    const bool control = kind == "Button" || kind == "ComboBox" || kind == "Edit" ||
+                         kind == "msctls_trackbar32" || kind == "TarvoChart";
+    if (!control) continue;
+    ++controls;
+    const std::wstring name = ClientObject(hwnd).Name().value_or(L"");
+    const bool has_letter = std::any_of(name.begin(), name.end(),
+                                        [](wchar_t c) { return std::iswalpha(static_cast<wint_t>(c)); });
+    EXPECT_TRUE(has_letter) << kind << " \"" << TextOf(hwnd) << "\" is announced without a name";
+  }
+  EXPECT_GE(controls, 20);
+}
+
+TEST_F(Win32WindowAccessibilityTest, NamesChangeNoCaptionOrText) {
+  const TfrmCPUSpeed& w = Create();
+  EXPECT_EQ(TextOf(Hwnd(w.btnScrollLeft)), "<");
+  EXPECT_EQ(TextOf(Hwnd(w.btnScrollRight)), ">");
+  EXPECT_EQ(TextOf(Hwnd(w.btnCoreClockInfo)), "?");
+  EXPECT_EQ(TextOf(Hwnd(w.edTicks)), "Ticks");
+  EXPECT_EQ(TextOf(Hwnd(w.cboLogPeriod)), "1");
+  EXPECT_EQ(TextOf(Hwnd(w.cboViaRatio)), "");
+  EXPECT_EQ(TextOf(Hwnd(w.Label6)), "Sample time (0.1-10s):");
+}
+
+// The chart drawn as on screen (the window stays hidden: it draws on request).
+void Draw(const gui::Control& chart) {
+  const HWND hwnd = Hwnd(chart);
+  RECT area;
+  ::GetClientRect(hwnd, &area);
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HBITMAP bitmap =
+      ::CreateCompatibleBitmap(dc, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
+  const HGDIOBJ old = ::SelectObject(dc, bitmap);
+  ::SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+}
+
+TEST_F(Win32WindowAccessibilityTest, TheChartIsAChartThatDescribesItsLatestSample) {
+  TfrmCPUSpeed& w = Create();  // estimate 600 MHz: the ceiling is 660
+  w.tmrSpeedUpdate.SetEnabled(false);
+  const ClientObject chart(Hwnd(w.chartClockSpeed));
+  EXPECT_EQ(chart.Role(), ROLE_SYSTEM_CHART);
+  QueuePrimingTick();
+  Tick();
+  QueueTimedTick(617'283'945.5L);
+  Tick();
+  Draw(w.chartClockSpeed);
+  EXPECT_EQ(
+      chart.Description(),
+      L"CPU Clock Speed: latest 617 MHz at 0. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 660.");
+
+  QueueTimedTick(631'000'000.0L);
+  Tick();
+  Draw(w.chartClockSpeed);
+  EXPECT_EQ(
+      chart.Description(),
+      L"CPU Clock Speed: latest 631 MHz at 1. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 660.");
+}
+
+}  // namespace
+}  // namespace tarvo::testing
