@@ -26,7 +26,9 @@ std::string DescriptionNumber(double value) {
 
 ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, MakeNativeChart(parent, *this)) {
   native_ = dynamic_cast<NativeChart*>(gui::Control::Native());
-  model_.on_point_added = [this](std::size_t index) { NativeView().PointAdded(index); };
+  model_.on_point_added = [this](std::size_t series, std::size_t index) {
+    NativeView().PointAdded(series, index);
+  };
   model_.on_changed = [this] { NativeView().ModelChanged(); };
   SetStyle(style_);
 }
@@ -48,11 +50,34 @@ void ChartView::Repaint() { NativeView().RepaintNow(); }
 
 bool ChartView::Drawable() const { return NativeView().Drawable(); }
 
-std::pair<std::ptrdiff_t, std::ptrdiff_t> ChartView::PointsForDrawing() {
-  const auto [first, last] = model_.PointsInView();
-  points_drawn_ = first <= last ? static_cast<std::size_t>(last - first) + 1 : 0;
+const DrawingPlan& ChartView::PlanDrawing() {
+  plan_ = model_.Plan();
   SetAccessibleDescription(model_.Describe(DescriptionNumber));
-  return {first, last};
+  return plan_;
+}
+
+SeriesLook ChartView::LookOf(std::size_t series, const std::function<gui::Color(gui::Color)>& plain) const {
+  const LineSeries& line = model_.SeriesAt(series);
+  const SeriesStyle& style = line.Style();
+  SeriesLook look;
+  look.line = plain(style.color.value_or(style_.series_color));
+  look.band =
+      style.band_color ? plain(*style.band_color) : Blend(look.line, plain(style_.background), kBandShare);
+  look.line_style = style.line;
+  look.width = std::max(style.width, 1);
+  look.band_shown = line.HasBand() && style.band_shown;
+  return look;
+}
+
+gui::Color Blend(gui::Color a, gui::Color b, double share) {
+  gui::Color blended = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double from_a = static_cast<double>((a >> shift) & 0xFF);
+    const double from_b = static_cast<double>((b >> shift) & 0xFF);
+    const auto channel = static_cast<gui::Color>(std::lround(from_a * share + from_b * (1.0 - share)));
+    blended |= std::min<gui::Color>(channel, 0xFF) << shift;
+  }
+  return blended;
 }
 
 void ChartView::KeyPressed(ViewKey key) {
