@@ -69,6 +69,52 @@ SeriesLook ChartView::LookOf(std::size_t series, const std::function<gui::Color(
   return look;
 }
 
+void BandColumns(const LineSeries& series, PointSpan span, PixelMap x, PixelMap y, int first, int last,
+                 std::vector<BandColumn>& columns) {
+  columns.clear();
+  if (!series.HasBand() || span.Size() < 2 || static_cast<std::size_t>(span.last) >= series.Count()) return;
+  // The points in pixels: across, and the band's top and bottom.
+  const std::size_t count = span.Size();
+  thread_local std::vector<double> xs, tops, bottoms;
+  xs.resize(count);
+  tops.resize(count);
+  bottoms.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = static_cast<std::size_t>(span.first) + i;
+    xs[i] = x(series.XValue(at));
+    const double high = y(series.HighValue(at));
+    const double low = y(series.LowValue(at));
+    tops[i] = std::min(high, low);
+    bottoms[i] = std::max(high, low);
+  }
+  // The columns from the first point to the last (a pixel's middle is its
+  // whole coordinate, as a point's pixel is its rounded one).
+  const double leftmost = std::max(std::ceil(xs.front()), static_cast<double>(first));
+  const double rightmost = std::min(std::floor(xs.back()), static_cast<double>(last));
+  if (!(leftmost <= rightmost)) return;
+  const auto from = static_cast<int>(leftmost);
+  const auto to = static_cast<int>(rightmost);
+  columns.reserve(static_cast<std::size_t>(to - from) + 1);
+  // The points `segment` and `segment + 1` enclose the column's middle; `next`
+  // is the first point not left of the column.
+  std::size_t segment = 0;
+  std::size_t next = 0;
+  for (int column = from; column <= to; ++column) {
+    const double middle = column;
+    while (segment + 2 < count && xs[segment + 1] < middle) ++segment;
+    const double width = xs[segment + 1] - xs[segment];
+    const double share = width > 0.0 ? std::clamp((middle - xs[segment]) / width, 0.0, 1.0) : 0.0;
+    BandColumn band{column, tops[segment] + share * (tops[segment + 1] - tops[segment]),
+                    bottoms[segment] + share * (bottoms[segment + 1] - bottoms[segment])};
+    while (next < count && xs[next] < middle - 0.5) ++next;
+    for (std::size_t i = next; i < count && xs[i] < middle + 0.5; ++i) {
+      band.top = std::min(band.top, tops[i]);
+      band.bottom = std::max(band.bottom, bottoms[i]);
+    }
+    columns.push_back(band);
+  }
+}
+
 gui::Color Blend(gui::Color a, gui::Color b, double share) {
   gui::Color blended = 0;
   for (int shift = 0; shift <= 16; shift += 8) {

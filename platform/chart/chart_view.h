@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/chart/chart_model.h"
 #include "platform/gui/color.h"
@@ -44,6 +45,33 @@ inline constexpr double kBandShare = 0.3;
 
 // `share` of colour `a` and the rest of `b`, channel by channel (plain colours).
 gui::Color Blend(gui::Color a, gui::Color b, double share);
+
+// A linear map of data to pixels: pixel = offset + scale * value.
+struct PixelMap {
+  double offset = 0.0;
+  double scale = 1.0;
+  double operator()(double value) const { return offset + scale * value; }
+};
+
+// One pixel column of a band: the band's top and bottom there, in pixels
+// (top <= bottom).
+struct BandColumn {
+  int column = 0;
+  double top = 0.0;
+  double bottom = 0.0;
+  bool operator==(const BandColumn&) const = default;
+};
+
+// A series' band over the points of `span`, as pixel columns from the first
+// point to the last, within first..last: at each column (its middle is its
+// whole coordinate, as a point's pixel is its rounded one) the band
+// interpolated between the points on either side, widened to the lows and
+// highs of every point within half a pixel, so that a band of many points
+// per pixel keeps its spikes. Cost: the points in the span and the columns.
+// `columns` is cleared first; nothing for a series without a band or a span
+// of fewer than two points.
+void BandColumns(const LineSeries& series, PointSpan span, PixelMap x, PixelMap y, int first, int last,
+                 std::vector<BandColumn>& columns);
 
 class NativeChart;
 

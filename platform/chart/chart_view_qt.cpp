@@ -110,45 +110,81 @@ class PlannedLine : public QCPGraph {
   PointSpan span_;
 };
 
-// A series' band, the area from its lows to its highs over the points that
-// the plan gives the series. It reads the model's points (the band has no
-// copy in the plot), on a layer under every line.
-class PlannedBand : public QCPGraph {
- public:
-  using QCPGraph::QCPGraph;
+// An axis's map of data to pixels, less `origin`.
+PixelMap MapOf(const QCPAxis* axis, double origin) {
+  const QCPRange range = axis->range();
+  const double low = axis->coordToPixel(range.lower);
+  const double scale = (axis->coordToPixel(range.upper) - low) / range.size();
+  return {low - scale * range.lower - origin, scale};
+}
 
-  void SetSource(const LineSeries* series, PointSpan span) {
-    series_ = series;
-    span_ = span;
-  }
+// The layer of the bands, under every line and over the grid.
+constexpr const char* kBandLayer = "bands";
+
+// The bands of all series: the area from each point's low to its high, over
+// the points that the plan gives the series, read from the model (the plot
+// holds no copy of them). The toolkit fills a polygon of a few hundred
+// corners in about 1.6 ms and a band as one-pixel columns in about 0.2 ms
+// (bench_chart), too slow for a band per CPU; so the bands are written pixel
+// by pixel into an image of the plotting area, a column at a time
+// (BandColumns), later series over earlier ones, and the rows they touched
+// are drawn in one go.
+class BandLayer : public QCPLayerable {
+ public:
+  struct Band {
+    const LineSeries* series = nullptr;
+    PointSpan span;
+    QRgb color = 0;  // opaque
+  };
+
+  explicit BandLayer(QCustomPlot* plot) : QCPLayerable(plot, kBandLayer) {}
+
+  void SetBands(std::vector<Band> bands) { bands_ = std::move(bands); }
 
  protected:
+  void applyDefaultAntialiasingHint(QCPPainter* /*painter*/) const override {}
+  QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+
   void draw(QCPPainter* painter) override {
-    if (!mKeyAxis || !mValueAxis || series_ == nullptr || !series_->HasBand() || span_.Empty() ||
-        static_cast<std::size_t>(span_.last) >= series_->Count()) {
-      return;
+    const QRect area = mParentPlot->axisRect()->rect();
+    if (bands_.empty() || area.isEmpty()) return;
+    if (image_.size() != area.size()) {
+      image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+      image_.fill(Qt::transparent);
+      dirty_ = {};
     }
-    QPolygonF outline;
-    outline.reserve(2 * static_cast<qsizetype>(span_.Size()));
-    for (std::ptrdiff_t i = span_.first; i <= span_.last; ++i) {
-      const auto at = static_cast<std::size_t>(i);
-      outline << QPointF(mKeyAxis->coordToPixel(series_->XValue(at)),
-                         mValueAxis->coordToPixel(series_->HighValue(at)));
+    // Only the rows that the last drawing wrote need clearing.
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (int row = dirty_.first; row <= dirty_.second; ++row) {
+      std::fill_n(reinterpret_cast<QRgb*>(bits + row * stride), area.width(), QRgb{0});
     }
-    for (std::ptrdiff_t i = span_.last; i >= span_.first; --i) {
-      const auto at = static_cast<std::size_t>(i);
-      outline << QPointF(mKeyAxis->coordToPixel(series_->XValue(at)),
-                         mValueAxis->coordToPixel(series_->LowValue(at)));
-    }
-    applyFillAntialiasingHint(painter);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(mBrush);
-    painter->drawPolygon(outline, Qt::WindingFill);
+    dirty_ = {area.height(), -1};
+    for (const Band& band : bands_) Write(band, area, bits, stride);
+    if (dirty_.first > dirty_.second) return;
+    painter->drawImage(QPoint(area.left(), area.top() + dirty_.first), image_,
+                       QRect(0, dirty_.first, area.width(), dirty_.second - dirty_.first + 1));
   }
 
  private:
-  const LineSeries* series_ = nullptr;
-  PointSpan span_;
+  void Write(const Band& band, const QRect& area, uchar* bits, qsizetype stride) {
+    // In the image's pixels: the plotting area's corner is its origin.
+    BandColumns(*band.series, band.span, MapOf(mParentPlot->xAxis, area.left()),
+                MapOf(mParentPlot->yAxis, area.top()), 0, area.width() - 1, columns_);
+    for (const BandColumn& column : columns_) {
+      // The rows whose middles lie within the band.
+      const int from = std::max(0, static_cast<int>(std::ceil(column.top)));
+      const int to = std::min(area.height() - 1, static_cast<int>(std::floor(column.bottom)));
+      for (int row = from; row <= to; ++row)
+        reinterpret_cast<QRgb*>(bits + row * stride)[column.column] = band.color;
+      if (from <= to) dirty_ = {std::min(dirty_.first, from), std::max(dirty_.second, to)};
+    }
+  }
+
+  std::vector<Band> bands_;
+  QImage image_;
+  std::pair<int, int> dirty_{0, -1};  // the rows written, first to last
+  std::vector<BandColumn> columns_;   // kept between drawings
 };
 
 Qt::PenStyle PenStyleOf(LineStyle style) {
@@ -308,6 +344,7 @@ class QtChart : public gui::QtControl, public NativeChart {
 
     // The bands lie under every line, over the grid.
     plot_->addLayer(kBandLayer, plot_->layer("main"), QCustomPlot::limBelow);
+    bands_ = new BandLayer(plot_);
     AddPlotSeries();  // the first series, there from the start: the plot's first graph
     plot_->plotLayout()->insertRow(0);
     title_ = new QCPTextElement(plot_, QString());
@@ -342,10 +379,8 @@ class QtChart : public gui::QtControl, public NativeChart {
     if (plot_.isNull()) return;
     plot_->on_shown = nullptr;
     plot_->on_key = nullptr;
-    for (PlotSeries& series : series_) {
-      if (series.band != nullptr) series.band->SetSource(nullptr, {});  // the model goes with the view
-    }
-    delete context_;  // no more calls into the view from the plot
+    bands_->SetBands({});  // the model goes with the view
+    delete context_;       // no more calls into the view from the plot
     context_ = nullptr;
   }
 
@@ -426,14 +461,10 @@ class QtChart : public gui::QtControl, public NativeChart {
   // What the plot has of one series of the model.
   struct PlotSeries {
     PlannedLine* line = nullptr;
-    PlannedBand* band = nullptr;     // for a series with a band only
     std::uint64_t generation = 0;    // of the points the line's copy holds
     std::optional<SeriesLook> look;  // as last applied
-    bool visible = true;
     bool in_legend = true;
   };
-
-  static constexpr const char* kBandLayer = "bands";
 
   void AddPlotSeries() {
     PlotSeries series;
@@ -455,25 +486,13 @@ class QtChart : public gui::QtControl, public NativeChart {
       const LineSeries& line = model.SeriesAt(i);
       PlotSeries& plotted = series_[i];
       SyncPoints(line, plotted);
-      if (line.HasBand() && plotted.band == nullptr) {
-        plotted.band = new PlannedBand(plot_->xAxis, plot_->yAxis);
-        plotted.band->removeFromLegend();
-        plotted.band->setLayer(kBandLayer);
-        plotted.band->setAntialiasedFill(false);
-        plotted.look.reset();
-      } else if (!line.HasBand() && plotted.band != nullptr) {
-        plot_->removeGraph(plotted.band);
-        plotted.band = nullptr;
-      }
       plotted.line->setName(QString::fromStdString(line.Title()));
       const SeriesLook look = view_.LookOf(i, PlainColor);
       if (plotted.look != look) {
         plotted.line->setPen(QPen(QBrush(FromPlain(look.line)), look.width, PenStyleOf(look.line_style)));
-        if (plotted.band != nullptr) plotted.band->setBrush(QBrush(FromPlain(look.band)));
         plotted.look = look;
       }
       plotted.line->setVisible(line.Visible());
-      if (plotted.band != nullptr) plotted.band->setVisible(line.Visible() && look.band_shown);
       const bool in_legend = line.Visible() && line.Style().in_legend;
       if (plotted.in_legend != in_legend) {
         if (in_legend) {
@@ -522,16 +541,22 @@ class QtChart : public gui::QtControl, public NativeChart {
     plot_->LayOut();
     ApplyLabelStep(model.BottomAxis(), plot_->xAxis);
     ApplyLabelStep(model.LeftAxis(), plot_->yAxis);
+    std::vector<BandLayer::Band> bands;
     for (std::size_t i = 0; i < series_.size(); ++i) {
       const PointSpan span = i < plan.spans.size() ? plan.spans[i] : PointSpan{};
       series_[i].line->SetSpan(span);
-      if (series_[i].band != nullptr) series_[i].band->SetSource(&model.SeriesAt(i), span);
+      const SeriesLook& look = *series_[i].look;
+      if (look.band_shown && !span.Empty()) {
+        bands.push_back({&model.SeriesAt(i), span, FromPlain(look.band).rgba()});
+      }
     }
+    bands_->SetBands(std::move(bands));
   }
 
   ChartView& view_;
   QPointer<PlotWidget> plot_;
   std::vector<PlotSeries> series_;  // by the model's index
+  BandLayer* bands_ = nullptr;
   QCPTextElement* title_ = nullptr;
   QRubberBand* rubber_band_ = nullptr;
   QObject* context_ = nullptr;    // receiver of our connections; goes first

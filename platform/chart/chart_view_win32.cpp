@@ -408,18 +408,31 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     ::SelectObject(dc, ::GetStockObject(NULL_PEN));
     ::SetPolyFillMode(dc, WINDING);
     std::vector<POINT> points;
+    std::vector<BandColumn> columns;
+    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
+    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
+    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
+    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
     for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
-      const LineSeries& series = chart.SeriesAt(i);
-      const PointSpan span = plan.spans[i];
-      if (span.Empty() || !looks[i].band_shown) continue;
+      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
+      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
+      if (columns.empty()) continue;
+      // The columns as one outline of steps: along the tops, back along the
+      // bottoms; a column covers the rows whose middles lie in the band.
       points.clear();
-      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
-        const auto at = static_cast<std::size_t>(p);
-        points.push_back(PixelOf(drawn, series.XValue(at), series.HighValue(at)));
+      const auto rows = [](const BandColumn& column) {
+        const int first_row = ToPixel(std::ceil(column.top));
+        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
+      };
+      for (const BandColumn& column : columns) {
+        const int upper = rows(column).first;
+        points.push_back(POINT{column.column, upper});
+        points.push_back(POINT{column.column + 1, upper});
       }
-      for (std::ptrdiff_t p = span.last; p >= span.first; --p) {
-        const auto at = static_cast<std::size_t>(p);
-        points.push_back(PixelOf(drawn, series.XValue(at), series.LowValue(at)));
+      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        const int lower = rows(*column).second;
+        points.push_back(POINT{column->column + 1, lower});
+        points.push_back(POINT{column->column, lower});
       }
       const HBRUSH band = ::CreateSolidBrush(looks[i].band);
       const HGDIOBJ previous = ::SelectObject(dc, band);

@@ -194,20 +194,12 @@ TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
 
 // --- Several series -------------------------------------------------------------------
 
-// The plot's line graph of a series, found by its title, or null.
+// The plot's graph of a series, found by its title, or null.
 QCPGraph* LineNamed(QCustomPlot* plot, const QString& name) {
   for (int i = 0; i < plot->graphCount(); ++i) {
-    if (plot->graph(i)->name() == name && plot->graph(i)->layer()->name() == "main") return plot->graph(i);
+    if (plot->graph(i)->name() == name) return plot->graph(i);
   }
   return nullptr;
-}
-
-std::vector<QCPGraph*> Bands(QCustomPlot* plot) {
-  std::vector<QCPGraph*> bands;
-  for (int i = 0; i < plot->graphCount(); ++i) {
-    if (plot->graph(i)->layer()->name() != "main") bands.push_back(plot->graph(i));
-  }
-  return bands;
 }
 
 QColor Plain(gui::Color color) {
@@ -215,7 +207,7 @@ QColor Plain(gui::Color color) {
                 static_cast<int>((color >> 16) & 0xFF));
 }
 
-TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenItsBandAndItsPlaceInTheLegend) {
+TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenAndItsPlaceInTheLegend) {
   Chart& chart = view->Model();
   view->Series().SetTitle("Counter");
   struct Made {
@@ -248,7 +240,7 @@ TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenItsBandAndItsPlaceInTheLegend)
   view->SetStyle(style);
   view->Repaint();
 
-  ASSERT_EQ(plot->graphCount(), 6 + 3);                   // six lines, three bands
+  ASSERT_EQ(plot->graphCount(), 6);
   EXPECT_EQ(plot->graph(0), LineNamed(plot, "Counter"));  // the first series keeps the first graph
   struct Pen {
     const char* title;
@@ -275,18 +267,10 @@ TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenItsBandAndItsPlaceInTheLegend)
     EXPECT_EQ(graph->visible(), pen.visible);
   }
 
-  // The bands: under every line, in the line's colour blended towards the
-  // background; the hidden series' band hidden with it.
-  const std::vector<QCPGraph*> bands = Bands(plot);
-  ASSERT_EQ(bands.size(), 3u);
-  std::vector<QColor> shown;
-  for (QCPGraph* band : bands) {
-    EXPECT_LT(band->layer()->index(), plot->layer("main")->index());
-    EXPECT_FALSE(band->antialiasedFill());
-    if (band->visible()) shown.push_back(band->brush().color());
-  }
-  EXPECT_EQ(shown, (std::vector<QColor>{Plain(Blend(0xB27200, gui::clWhite, kBandShare)),
-                                        Plain(Blend(0x005ED5, gui::clWhite, kBandShare))}));
+  // The bands are drawn on a layer of their own, under every line.
+  ASSERT_NE(plot->layer("bands"), nullptr);
+  EXPECT_LT(plot->layer("bands")->index(), plot->layer("main")->index());
+  EXPECT_GT(plot->layer("bands")->index(), plot->layer("grid")->index());
 
   // The legend names the visible series that want a place in it.
   ASSERT_TRUE(plot->legend->visible());
@@ -322,10 +306,22 @@ TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   dashed.color = gui::clBlack;
   dashed.line = LineStyle::Dash;
   rate.SetStyle(dashed);
+  // Ten points a unit, a few to a pixel, one of them far above the others;
+  // and a hidden series whose band covers all.
+  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle green;
+  green.color = 0x00FF00;
+  spiky.SetStyle(green);
+  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle off_red = off;
+  off_red.color = gui::clRed;
+  hidden.SetStyle(off_red);
   for (int x = 0; x <= 100; ++x) {
     clock.AddXY(x, 50, 30, 70);
     rate.AddXY(x, 85);
+    hidden.AddXY(x, 50, 0, 100);
   }
+  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
   form->Show();
   view->Repaint();
   const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -339,6 +335,16 @@ TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   EXPECT_EQ(at(50, 50), QColor(0, 0, 255));      // the line over its band
   EXPECT_EQ(at(53, 23), QColor(255, 255, 255));  // off the grid
   EXPECT_EQ(at(53, 77), QColor(255, 255, 255));
+  const QColor green_band = Plain(Blend(0x00FF00, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50.2, 22), green_band);  // the spike
+  EXPECT_EQ(at(48, 22), QColor(255, 255, 255));
+  EXPECT_EQ(at(48, 12), green_band);
+  const QColor red_band = Plain(Blend(gui::clRed, gui::clWhite, kBandShare));
+  int hidden_pixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) hidden_pixels += image.pixelColor(x, y) == red_band;
+  }
+  EXPECT_EQ(hidden_pixels, 0);
 
   // Along the dashed line: black dashes with white gaps between them.
   const int row = static_cast<int>(plot->yAxis->coordToPixel(85));

@@ -279,10 +279,22 @@ TEST_F(Win32ChartTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   dashed.color = gui::clBlack;
   dashed.line = LineStyle::Dash;
   rate.SetStyle(dashed);
+  // Ten points a unit, a few to a pixel, one of them far above the others;
+  // and a hidden series whose band covers all.
+  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle green;
+  green.color = 0x00FF00;
+  spiky.SetStyle(green);
+  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle off_red = off;
+  off_red.color = gui::clRed;
+  hidden.SetStyle(off_red);
   for (int x = 0; x <= 100; ++x) {
     clock.AddXY(x, 50, 30, 70);
     rate.AddXY(x, 85);
+    hidden.AddXY(x, 50, 0, 100);
   }
+  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
   const Image image = Render();
   const DrawnChart drawn = Drawn();
   const auto at = [&](double x, double y) {
@@ -295,6 +307,13 @@ TEST_F(Win32ChartTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   EXPECT_EQ(at(50, 50), 0x0000FFu);  // the line over its band
   EXPECT_EQ(at(53, 23), 0xFFFFFFu);  // off the grid
   EXPECT_EQ(at(53, 77), 0xFFFFFFu);
+  const std::uint32_t green_band = InImage(Blend(0x00FF00, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50.2, 22), green_band);  // the spike
+  EXPECT_EQ(at(48, 22), 0xFFFFFFu);
+  EXPECT_EQ(at(48, 12), green_band);
+  const std::uint32_t red_band = InImage(Blend(gui::clRed, gui::clWhite, kBandShare));
+  EXPECT_EQ(
+      image.Count(RECT{0, 0, image.width, image.height}, [&](std::uint32_t p) { return p == red_band; }), 0);
 
   // Along the dashed line: black dashes with white gaps between them.
   const int row = PixelOf(drawn, 0, 85).y;
