@@ -1,7 +1,8 @@
 // The window system's side of the chart view, for the backends only: the Qt
 // one over QCustomPlot (chart_view_qt.cpp) and the GDI one of Windows
 // (chart_view_win32.cpp). The view (chart_view.h) keeps the mouse rules and
-// decides what is drawn; the backend draws it.
+// decides what is drawn (ChartView::PlanDrawing, once per drawing); the
+// backend draws exactly that.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,8 @@ class NativeChart {
 
   // The model changed: repaint on the next pass of the event loop.
   virtual void ModelChanged() = 0;
-  // A point was added at the end of the series.
-  virtual void PointAdded(std::size_t /*index*/) {}
+  // A point was added at the end of a series (by their indices).
+  virtual void PointAdded(std::size_t /*series*/, std::size_t /*index*/) {}
   // The view's style changed.
   virtual void StyleChanged() = 0;
   // Draw now, if the chart can be seen.

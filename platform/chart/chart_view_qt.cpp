@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
-
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <qcustomplot.h>
 #include <QAccessible>
@@ -58,13 +60,10 @@ double LabelStepOf(QCPAxis* axis, QCPAxisTickerFixed& ticker, double increment, 
   return LabelStep(range.lower, range.upper, increment, length, gap, room);
 }
 
-// Puts the model axis's range and title on the plot's axis, and a fixed
-// ticker when the model gives a label step.
-void ApplyAxis(const Axis& axis, QCPAxis* target) {
-  auto [low, high] = axis.VisibleRange();
-  if (high < low) std::swap(low, high);
-  if (high == low) high = low + 1.0;  // the plot cannot show a range of no width
-  target->setRange(low, high);
+// Puts the range as drawn (DrawingPlan) and the model axis's title on the
+// plot's axis, and a fixed ticker when the model gives a label step.
+void ApplyAxis(const Axis& axis, std::pair<double, double> drawn, QCPAxis* target) {
+  target->setRange(drawn.first, drawn.second);
   target->setLabel(QString::fromStdString(axis.Title()));
   if (axis.Increment() > 0.0) {
     if (!target->ticker().dynamicCast<QCPAxisTickerFixed>()) {
@@ -84,6 +83,134 @@ void ApplyLabelStep(const Axis& axis, QCPAxis* target) {
   const int length =
       target->orientation() == Qt::Horizontal ? target->axisRect()->width() : target->axisRect()->height();
   fixed->setTickStep(LabelStepOf(target, *fixed, axis.Increment(), target->range(), length));
+}
+
+// A series' line, drawn from the plot's copy of its points: exactly the
+// points that the drawing's plan gives it (the points in view and a neighbour
+// on each side), with the plot's own thinning where several fall on a pixel.
+class PlannedLine : public QCPGraph {
+ public:
+  using QCPGraph::QCPGraph;
+
+  void SetSpan(PointSpan span) { span_ = span; }
+
+ protected:
+  void draw(QCPPainter* painter) override {
+    if (!mKeyAxis || !mValueAxis || span_.Empty() || span_.last >= mDataContainer->size()) return;
+    const auto begin = mDataContainer->constBegin() + span_.first;
+    const auto end = mDataContainer->constBegin() + span_.last + 1;
+    QVector<QCPGraphData> points;
+    getOptimizedLineData(&points, begin, end);
+    painter->setPen(mPen);
+    painter->setBrush(Qt::NoBrush);
+    drawLinePlot(painter, dataToLines(points));
+  }
+
+ private:
+  PointSpan span_;
+};
+
+// An axis's map of data to pixels, less `origin`.
+PixelMap MapOf(const QCPAxis* axis, double origin) {
+  const QCPRange range = axis->range();
+  const double low = axis->coordToPixel(range.lower);
+  const double scale = (axis->coordToPixel(range.upper) - low) / range.size();
+  return {low - scale * range.lower - origin, scale};
+}
+
+// The layer of the bands, under every line and over the grid.
+constexpr const char* kBandLayer = "bands";
+
+// The bands of all series: the area from each point's low to its high, over
+// the points that the plan gives the series, read from the model (the plot
+// holds no copy of them). The toolkit fills a polygon of a few hundred
+// corners in about 1.6 ms and a band as one-pixel columns in about 0.2 ms
+// (bench_chart), too slow for a band per CPU; so the bands are written pixel
+// by pixel into an image of the plotting area, a column at a time
+// (BandColumns), later series over earlier ones, and the rows they touched
+// are drawn in one go.
+class BandLayer : public QCPLayerable {
+ public:
+  struct Band {
+    const LineSeries* series = nullptr;
+    PointSpan span;
+    QRgb color = 0;  // opaque
+  };
+
+  explicit BandLayer(QCustomPlot* plot) : QCPLayerable(plot, kBandLayer) {}
+
+  void SetBands(std::vector<Band> bands) { bands_ = std::move(bands); }
+
+ protected:
+  void applyDefaultAntialiasingHint(QCPPainter* /*painter*/) const override {}
+  QRect clipRect() const override { return mParentPlot->axisRect()->rect(); }
+
+  void draw(QCPPainter* painter) override {
+    const QRect area = mParentPlot->axisRect()->rect();
+    if (bands_.empty() || area.isEmpty()) return;
+    if (image_.size() != area.size()) {
+      image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+      image_.fill(Qt::transparent);
+      dirty_ = {};
+    }
+    // Only the rows that the last drawing wrote need clearing.
+    uchar* const bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (int row = dirty_.first; row <= dirty_.second; ++row) {
+      std::fill_n(reinterpret_cast<QRgb*>(bits + row * stride), area.width(), QRgb{0});
+    }
+    dirty_ = {area.height(), -1};
+    for (const Band& band : bands_) Write(band, area, bits, stride);
+    if (dirty_.first > dirty_.second) return;
+    painter->drawImage(QPoint(area.left(), area.top() + dirty_.first), image_,
+                       QRect(0, dirty_.first, area.width(), dirty_.second - dirty_.first + 1));
+  }
+
+ private:
+  void Write(const Band& band, const QRect& area, uchar* bits, qsizetype stride) {
+    // In the image's pixels: the plotting area's corner is its origin.
+    BandColumns(*band.series, band.span, MapOf(mParentPlot->xAxis, area.left()),
+                MapOf(mParentPlot->yAxis, area.top()), 0, area.width() - 1, columns_);
+    for (const BandColumn& column : columns_) {
+      // The rows whose middles lie within the band.
+      const int from = std::max(0, static_cast<int>(std::ceil(column.top)));
+      const int to = std::min(area.height() - 1, static_cast<int>(std::floor(column.bottom)));
+      for (int row = from; row <= to; ++row)
+        reinterpret_cast<QRgb*>(bits + row * stride)[column.column] = band.color;
+      if (from <= to) dirty_ = {std::min(dirty_.first, from), std::max(dirty_.second, to)};
+    }
+  }
+
+  std::vector<Band> bands_;
+  QImage image_;
+  std::pair<int, int> dirty_{0, -1};  // the rows written, first to last
+  std::vector<BandColumn> columns_;   // kept between drawings
+};
+
+Qt::PenStyle PenStyleOf(LineStyle style) {
+  switch (style) {
+    case LineStyle::Dash:
+      return Qt::DashLine;
+    case LineStyle::Dot:
+      return Qt::DotLine;
+    case LineStyle::DashDot:
+      return Qt::DashDotLine;
+    case LineStyle::Solid:
+      break;
+  }
+  return Qt::SolidLine;
+}
+
+// A colour of the class library as the plot shows it, in plain 0x00BBGGRR.
+gui::Color PlainColor(gui::Color color) {
+  const QColor shown = gui::ToQColor(color);
+  return static_cast<gui::Color>(shown.red()) | static_cast<gui::Color>(shown.green()) << 8 |
+         static_cast<gui::Color>(shown.blue()) << 16;
+}
+
+QColor FromPlain(gui::Color color) {
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
 }
 
 // The plot widget. It never draws into an empty area (the toolkit warns for
@@ -215,7 +342,10 @@ class QtChart : public gui::QtControl, public NativeChart {
     plot_->setInteractions(QCP::Interactions());
     plot_->setSelectionRectMode(QCP::srmNone);
 
-    graph_ = plot_->addGraph();
+    // The bands lie under every line, over the grid.
+    plot_->addLayer(kBandLayer, plot_->layer("main"), QCustomPlot::limBelow);
+    bands_ = new BandLayer(plot_);
+    AddPlotSeries();  // the first series, there from the start: the plot's first graph
     plot_->plotLayout()->insertRow(0);
     title_ = new QCPTextElement(plot_, QString());
     plot_->plotLayout()->addElement(0, 0, title_);
@@ -249,18 +379,22 @@ class QtChart : public gui::QtControl, public NativeChart {
     if (plot_.isNull()) return;
     plot_->on_shown = nullptr;
     plot_->on_key = nullptr;
-    delete context_;  // no more calls into the view from the plot
+    bands_->SetBands({});  // the model goes with the view
+    delete context_;       // no more calls into the view from the plot
     context_ = nullptr;
   }
 
   QCustomPlot* Plot() const { return plot_; }
 
-  void PointAdded(std::size_t index) override {
-    // Points come in ascending X, so the plot appends at its end.
-    if (plot_.isNull()) return;
-    const LineSeries& series = view_.Model().Series();
-    if (static_cast<std::size_t>(graph_->dataCount()) == index) {
-      graph_->addData(series.XValue(index), series.YValue(index));
+  void PointAdded(std::size_t series, std::size_t index) override {
+    // Points come in ascending X, so the plot appends at its end. A copy that
+    // is not up to date takes all points again before the next drawing.
+    if (plot_.isNull() || series >= series_.size()) return;
+    PlotSeries& plotted = series_[series];
+    const LineSeries& line = view_.Model().SeriesAt(series);
+    if (plotted.generation == line.Generation() &&
+        static_cast<std::size_t>(plotted.line->dataCount()) == index) {
+      plotted.line->addData(line.XValue(index), line.YValue(index));
     }
   }
 
@@ -284,11 +418,7 @@ class QtChart : public gui::QtControl, public NativeChart {
     const ChartStyle& style = view_.Style();
     plot_->setBackground(QBrush(gui::ToQColor(style.background)));
     plot_->axisRect()->setBackground(Qt::NoBrush);
-    // One pixel of solid colour: a smoothed thin line comes out paler.
-    graph_->setPen(QPen(gui::ToQColor(style.series_color)));
-    graph_->setAntialiased(false);
-    graph_->setLineStyle(QCPGraph::lsLine);
-    graph_->setScatterStyle(QCPScatterStyle::ssNone);
+    SyncSeries();  // their colours may follow the chart's
     const QFont title_font = AxisTitleFont(style);
     const QColor title_color = gui::ToQColor(style.axis_title_color);
     const QColor tick_color = gui::ToQColor(style.tick_color);
@@ -328,41 +458,105 @@ class QtChart : public gui::QtControl, public NativeChart {
   }
 
  private:
+  // What the plot has of one series of the model.
+  struct PlotSeries {
+    PlannedLine* line = nullptr;
+    std::uint64_t generation = 0;    // of the points the line's copy holds
+    std::optional<SeriesLook> look;  // as last applied
+    bool in_legend = true;
+  };
+
+  void AddPlotSeries() {
+    PlotSeries series;
+    series.line = new PlannedLine(plot_->xAxis, plot_->yAxis);
+    // One pixel of solid colour: a smoothed thin line comes out paler.
+    series.line->setAntialiased(false);
+    series.line->setLineStyle(QCPGraph::lsLine);
+    series.line->setScatterStyle(QCPScatterStyle::ssNone);
+    series.in_legend = plot_->legend->hasItemWithPlottable(series.line);
+    series_.push_back(series);
+  }
+
+  // Brings the plot's series in line with the model's: their graphs, the
+  // copies of their points and their styles.
+  void SyncSeries() {
+    const Chart& model = view_.Model();
+    while (series_.size() < model.SeriesCount()) AddPlotSeries();
+    for (std::size_t i = 0; i < model.SeriesCount(); ++i) {
+      const LineSeries& line = model.SeriesAt(i);
+      PlotSeries& plotted = series_[i];
+      SyncPoints(line, plotted);
+      plotted.line->setName(QString::fromStdString(line.Title()));
+      const SeriesLook look = view_.LookOf(i, PlainColor);
+      if (plotted.look != look) {
+        plotted.line->setPen(QPen(QBrush(FromPlain(look.line)), look.width, PenStyleOf(look.line_style)));
+        plotted.look = look;
+      }
+      plotted.line->setVisible(line.Visible());
+      const bool in_legend = line.Visible() && line.Style().in_legend;
+      if (plotted.in_legend != in_legend) {
+        if (in_legend) {
+          plotted.line->addToLegend();
+        } else {
+          plotted.line->removeFromLegend();
+        }
+        plotted.in_legend = in_legend;
+      }
+    }
+  }
+
+  // The line's copy of the points: new points appended, all of them taken
+  // again after the series was cleared or replaced (one copy).
+  static void SyncPoints(const LineSeries& line, PlotSeries& plotted) {
+    const std::size_t count = line.Count();
+    const auto held = static_cast<std::size_t>(plotted.line->dataCount());
+    if (plotted.generation == line.Generation() && held <= count) {
+      if (held == count) return;
+      QVector<QCPGraphData> added;
+      added.reserve(static_cast<qsizetype>(count - held));
+      for (std::size_t i = held; i < count; ++i)
+        added.push_back(QCPGraphData(line.XValue(i), line.YValue(i)));
+      plotted.line->data()->add(added, true);
+      return;
+    }
+    QVector<QCPGraphData> points;
+    points.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) points.push_back(QCPGraphData(line.XValue(i), line.YValue(i)));
+    plotted.line->data()->set(points, true);
+    plotted.generation = line.Generation();
+  }
+
   // Brings the plot in line with the model; runs before every replot.
   void Sync() {
     repaint_pending_ = false;
     const Chart& model = view_.Model();
-    const LineSeries& series = model.Series();
-    const std::size_t count = series.Count();
-    if (static_cast<std::size_t>(graph_->dataCount()) != count) {
-      // Cleared, or points that came while nobody listened: take them all again.
-      QVector<double> keys;
-      QVector<double> values;
-      keys.reserve(static_cast<qsizetype>(count));
-      values.reserve(static_cast<qsizetype>(count));
-      for (std::size_t i = 0; i < count; ++i) {
-        keys.push_back(series.XValue(i));
-        values.push_back(series.YValue(i));
-      }
-      graph_->setData(keys, values, true);
-    }
-    graph_->setName(QString::fromStdString(series.Title()));
+    SyncSeries();
     title_->setText(QString::fromStdString(model.Title()));
-    ApplyAxis(model.BottomAxis(), plot_->xAxis);
-    ApplyAxis(model.LeftAxis(), plot_->yAxis);
+    // The plan of this drawing: the ranges as drawn and the points to draw.
+    const DrawingPlan& plan = view_.PlanDrawing();
+    ApplyAxis(model.BottomAxis(), plan.x, plot_->xAxis);
+    ApplyAxis(model.LeftAxis(), plan.y, plot_->yAxis);
     // The label steps need the axes' lengths, which follow from the layout with
     // the new ranges (the width of the left axis's labels moves the bottom axis).
     plot_->LayOut();
     ApplyLabelStep(model.BottomAxis(), plot_->xAxis);
     ApplyLabelStep(model.LeftAxis(), plot_->yAxis);
-    // The plot draws the points whose X lies in the bottom axis's range (sorted
-    // data: it finds the ends by bisection and never looks at the rest).
-    view_.PointsForDrawing();
+    std::vector<BandLayer::Band> bands;
+    for (std::size_t i = 0; i < series_.size(); ++i) {
+      const PointSpan span = i < plan.spans.size() ? plan.spans[i] : PointSpan{};
+      series_[i].line->SetSpan(span);
+      const SeriesLook& look = *series_[i].look;
+      if (look.band_shown && !span.Empty()) {
+        bands.push_back({&model.SeriesAt(i), span, FromPlain(look.band).rgba()});
+      }
+    }
+    bands_->SetBands(std::move(bands));
   }
 
   ChartView& view_;
   QPointer<PlotWidget> plot_;
-  QCPGraph* graph_ = nullptr;
+  std::vector<PlotSeries> series_;  // by the model's index
+  BandLayer* bands_ = nullptr;
   QCPTextElement* title_ = nullptr;
   QRubberBand* rubber_band_ = nullptr;
   QObject* context_ = nullptr;    // receiver of our connections; goes first

@@ -1,7 +1,8 @@
 // The chart view of Windows: a window of our own that draws the model with
 // GDI: the title, the axes' titles and labels with their ticks, the grid, the
-// series (only the points in view and their neighbours), the legend when the
-// style asks for it, and the zoom rectangle while the left button drags it.
+// series with their bands (as the view's plan of the drawing says: only the
+// points in view and their neighbours), the legend when the style asks for
+// it, and the zoom rectangle while the left button drags it.
 #include "platform/chart/chart_view_win32.h"
 
 #include <oleacc.h>
@@ -95,17 +96,41 @@ std::string LabelText(double value, double step) {
   return text;
 }
 
-// An axis's range as drawn: ascending and at least some width.
-std::pair<double, double> DrawnRange(const Axis& axis) {
-  auto [low, high] = axis.VisibleRange();
-  if (high < low) std::swap(low, high);
-  if (!(high > low)) high = low + 1.0;
-  return {low, high};
-}
-
 int ToPixel(double value) {
   return static_cast<int>(std::lround(std::clamp(value, -kFarthestPixel, kFarthestPixel)));
 }
+
+// A colour of the class library as GDI shows it, in plain 0x00BBGGRR.
+gui::Color PlainColor(gui::Color color) { return static_cast<gui::Color>(ToColorRef(color)); }
+
+// The pen of a series' line. GDI dashes a pen of one pixel only; a wider
+// dashed line takes a geometric pen.
+HPEN LinePen(const SeriesLook& look) {
+  int style = PS_SOLID;
+  switch (look.line_style) {
+    case LineStyle::Dash:
+      style = PS_DASH;
+      break;
+    case LineStyle::Dot:
+      style = PS_DOT;
+      break;
+    case LineStyle::DashDot:
+      style = PS_DASHDOT;
+      break;
+    case LineStyle::Solid:
+      break;
+  }
+  if (look.width <= 1 || style == PS_SOLID) return ::CreatePen(style, look.width, look.line);
+  LOGBRUSH brush{BS_SOLID, look.line, 0};
+  return ::ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | style | PS_ENDCAP_FLAT | PS_JOIN_ROUND),
+                        static_cast<DWORD>(look.width), &brush, 0, nullptr);
+}
+
+// A series in the legend: its title and how its line looks.
+struct LegendEntry {
+  std::string title;
+  SeriesLook look;
+};
 
 class Win32Chart : public gui::win32::Win32Control, public NativeChart {
  public:
@@ -259,11 +284,21 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     ::SelectObject(dc, title_font);
     const int title_height = TextExtent(dc, "Mg").cy;
 
-    const auto [x_low, x_high] = DrawnRange(chart.BottomAxis());
-    const auto [y_low, y_high] = DrawnRange(chart.LeftAxis());
+    // What this drawing shows: the ranges as drawn and the points to draw.
+    const DrawingPlan& plan = view_.PlanDrawing();
+    const auto [x_low, x_high] = plan.x;
+    const auto [y_low, y_high] = plan.y;
     const std::string& bottom_title = chart.BottomAxis().Title();
     const std::string& left_title = chart.LeftAxis().Title();
-    const std::string series_title = chart.Series().Title();
+    std::vector<SeriesLook> looks;
+    looks.reserve(chart.SeriesCount());
+    std::vector<LegendEntry> legend;
+    for (std::size_t i = 0; i < chart.SeriesCount(); ++i) {
+      looks.push_back(view_.LookOf(i, PlainColor));
+      const LineSeries& series = chart.SeriesAt(i);
+      if (style.legend && series.Visible() && series.Style().in_legend)
+        legend.push_back({series.Title(), looks[i]});
+    }
 
     // The frame of the plotting area: the title above, the left axis's title
     // and labels to the left, the bottom axis's labels and title below.
@@ -294,7 +329,8 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     const int widest_x = static_cast<int>(std::max(TextExtent(dc, LabelText(x_low, bottom_increment)).cx,
                                                    TextExtent(dc, LabelText(x_high, bottom_increment)).cx));
     int legend_width = 0;
-    if (style.legend) legend_width = TextExtent(dc, series_title).cx + 30;
+    for (const LegendEntry& entry : legend)
+      legend_width = std::max<int>(legend_width, TextExtent(dc, entry.title).cx + 30);
     const int right = width - kMargin - std::max(widest_x / 2, 4) - legend_width;
     const RECT plot{left, top, std::max(right, left), std::max(bottom, top)};
     const double x_step =
@@ -369,38 +405,69 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       DrawTextAt(dc, kMargin, (plot.top + plot.bottom + length) / 2, left_title);
     }
 
-    // The series: the points in view and one on each side, so that the line
-    // runs to the edges; nothing outside the plotting area.
-    const std::pair<std::ptrdiff_t, std::ptrdiff_t> in_view = view_.PointsForDrawing();
-    (void)in_view;
-    const LineSeries& series = chart.Series();
-    const auto count = static_cast<std::ptrdiff_t>(series.Count());
-    if (count > 0) {
-      const auto first =
-          static_cast<std::ptrdiff_t>(std::clamp(std::floor(x_low), 0.0, static_cast<double>(count - 1)));
-      const auto last =
-          static_cast<std::ptrdiff_t>(std::clamp(std::ceil(x_high), 0.0, static_cast<double>(count - 1)));
-      std::vector<POINT> points;
-      points.reserve(static_cast<std::size_t>(last - first + 1));
-      for (std::ptrdiff_t i = first; i <= last; ++i) {
-        points.push_back(PixelOf(drawn, series.XValue(static_cast<std::size_t>(i)),
-                                 series.YValue(static_cast<std::size_t>(i))));
+    // The series as planned: the points in view and one on each side, so that
+    // the lines run to the edges; nothing outside the plotting area. The bands
+    // first, under every line.
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::SetPolyFillMode(dc, WINDING);
+    std::vector<POINT> points;
+    std::vector<BandColumn> columns;
+    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
+    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
+    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
+    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
+      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
+      if (columns.empty()) continue;
+      // The columns as one outline of steps: along the tops, back along the
+      // bottoms; a column covers the rows whose middles lie in the band.
+      points.clear();
+      const auto rows = [](const BandColumn& column) {
+        const int first_row = ToPixel(std::ceil(column.top));
+        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
+      };
+      for (const BandColumn& column : columns) {
+        const int upper = rows(column).first;
+        points.push_back(POINT{column.column, upper});
+        points.push_back(POINT{column.column + 1, upper});
       }
-      const HPEN line = ::CreatePen(PS_SOLID, 1, ToColorRef(style.series_color));
-      ::SelectObject(dc, line);
-      const int saved = ::SaveDC(dc);
-      ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        const int lower = rows(*column).second;
+        points.push_back(POINT{column->column + 1, lower});
+        points.push_back(POINT{column->column, lower});
+      }
+      const HBRUSH band = ::CreateSolidBrush(looks[i].band);
+      const HGDIOBJ previous = ::SelectObject(dc, band);
+      ::Polygon(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
+      ::DeleteObject(band);
+    }
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      const LineSeries& series = chart.SeriesAt(i);
+      const PointSpan span = plan.spans[i];
+      if (span.Empty()) continue;
+      points.clear();
+      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
+        const auto at = static_cast<std::size_t>(p);
+        points.push_back(PixelOf(drawn, series.XValue(at), series.YValue(at)));
+      }
       if (points.size() == 1) {
-        ::SetPixel(dc, points[0].x, points[0].y, ToColorRef(style.series_color));
-      } else if (!points.empty()) {
-        ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+        ::SetPixel(dc, points[0].x, points[0].y, looks[i].line);
+        continue;
       }
-      ::RestoreDC(dc, saved);
-      ::SelectObject(dc, ticks);
+      const HPEN line = LinePen(looks[i]);
+      const HGDIOBJ previous = ::SelectObject(dc, line);
+      ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
       ::DeleteObject(line);
     }
+    ::RestoreDC(dc, saved);
+    ::SelectObject(dc, ticks);
 
-    if (style.legend) DrawLegend(dc, plot, series_title, style);
+    if (!legend.empty()) drawn.legend = DrawLegend(dc, plot, legend, style);
 
     if (zoom_) ::DrawFocusRect(dc, &*zoom_);
     // The focus frame: the keys now work on the chart.
@@ -418,20 +485,35 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     drawing_ = drawn;
   }
 
-  static void DrawLegend(HDC dc, const RECT& plot, const std::string& title, const ChartStyle& style) {
+  // The legend box right of the plotting area: a line of each series' look
+  // and its title, one row each.
+  static RECT DrawLegend(HDC dc, const RECT& plot, const std::vector<LegendEntry>& entries,
+                         const ChartStyle& style) {
     ::SelectObject(dc, FontFor(kLabelFace, kLabelPixelHeight));
-    const SIZE size = TextExtent(dc, title);
-    const RECT box{plot.right + 4, plot.top, plot.right + 4 + size.cx + 26, plot.top + size.cy + 6};
+    int widest = 0;
+    int row = 0;
+    for (const LegendEntry& entry : entries) {
+      const SIZE size = TextExtent(dc, entry.title.empty() ? std::string("0") : entry.title);
+      widest = std::max<int>(widest, entry.title.empty() ? 0 : size.cx);
+      row = std::max<int>(row, size.cy + 2);
+    }
+    const int rows = static_cast<int>(entries.size());
+    const RECT box{plot.right + 4, plot.top, plot.right + 4 + widest + 26, plot.top + rows * row + 4};
     ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
-    const HPEN line = ::CreatePen(PS_SOLID, 1, ToColorRef(style.series_color));
-    const HGDIOBJ old = ::SelectObject(dc, line);
-    const int middle = (box.top + box.bottom) / 2;
-    ::MoveToEx(dc, box.left + 3, middle, nullptr);
-    ::LineTo(dc, box.left + 19, middle);
-    ::SelectObject(dc, old);
-    ::DeleteObject(line);
     ::SetTextColor(dc, ToColorRef(style.tick_color));
-    DrawTextAt(dc, box.left + 22, box.top + 3, title);
+    for (int i = 0; i < rows; ++i) {
+      const LegendEntry& entry = entries[static_cast<std::size_t>(i)];
+      const int top = box.top + 3 + i * row;
+      const int middle = top + (row - 2) / 2;
+      const HPEN line = LinePen(entry.look);
+      const HGDIOBJ old = ::SelectObject(dc, line);
+      ::MoveToEx(dc, box.left + 3, middle, nullptr);
+      ::LineTo(dc, box.left + 19, middle);
+      ::SelectObject(dc, old);
+      ::DeleteObject(line);
+      DrawTextAt(dc, box.left + 22, top, entry.title);
+    }
+    return box;
   }
 
   ChartView& view_;

@@ -18,6 +18,7 @@ struct DrawnChart {
   double y_low = 0.0, y_high = 0.0;
   std::vector<double> x_labels;  // the values labelled on the bottom axis
   std::vector<double> y_labels;  // and on the left axis
+  RECT legend{};                 // the legend's box; empty without one
 };
 
 // Nothing before the first drawing.

@@ -347,8 +347,10 @@ TEST(ChartTest, ListenersHearEveryChangeAndEveryNewPoint) {
   Chart chart;
   std::vector<std::string> heard;
   chart.on_changed = [&] { heard.push_back("changed"); };
-  chart.on_point_added = [&](std::size_t index) {
-    heard.push_back("added " + std::to_string(index) + " of " + std::to_string(chart.Series().Count()));
+  chart.on_point_added = [&](std::size_t series, std::size_t index) {
+    heard.push_back("added " + std::to_string(index) + " of " +
+                    std::to_string(chart.SeriesAt(series).Count()) +
+                    (series == 0 ? "" : " to series " + std::to_string(series)));
   };
   chart.Series().Add(600);
   chart.Series().Add(700);

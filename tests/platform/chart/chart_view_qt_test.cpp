@@ -192,6 +192,206 @@ TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
   EXPECT_EQ(view->Height(), 300);
 }
 
+// --- Several series -------------------------------------------------------------------
+
+// The plot's graph of a series, found by its title, or null.
+QCPGraph* LineNamed(QCustomPlot* plot, const QString& name) {
+  for (int i = 0; i < plot->graphCount(); ++i) {
+    if (plot->graph(i)->name() == name) return plot->graph(i);
+  }
+  return nullptr;
+}
+
+QColor Plain(gui::Color color) {
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenAndItsPlaceInTheLegend) {
+  Chart& chart = view->Model();
+  view->Series().SetTitle("Counter");
+  struct Made {
+    const char* title;
+    bool band;
+    SeriesStyle style;
+  };
+  SeriesStyle wide = DistinctStyle(9);  // vermillion, dashed
+  wide.width = 2;
+  SeriesStyle reference;
+  reference.color = gui::clBlack;
+  reference.line = LineStyle::Dash;
+  SeriesStyle hidden = DistinctStyle(2);
+  hidden.visible = false;
+  SeriesStyle unlisted = DistinctStyle(3);
+  unlisted.in_legend = false;
+  const Made made[] = {{"CPU 0", true, DistinctStyle(0)},
+                       {"CPU 9", true, wide},
+                       {"Counter rate", false, reference},
+                       {"Hidden", true, hidden},
+                       {"Kernel", false, unlisted}};
+  for (const Made& m : made) {
+    LineSeries& series = chart.AddSeries(SeriesKind::Timed, m.band);
+    series.SetTitle(m.title);
+    series.SetStyle(m.style);
+    for (int i = 0; i < 10; ++i) m.band ? series.AddXY(i, 3000, 2990, 3010) : series.AddXY(i, 3000);
+  }
+  ChartStyle style;
+  style.legend = true;
+  view->SetStyle(style);
+  view->Repaint();
+
+  ASSERT_EQ(plot->graphCount(), 6);
+  EXPECT_EQ(plot->graph(0), LineNamed(plot, "Counter"));  // the first series keeps the first graph
+  struct Pen {
+    const char* title;
+    QColor color;
+    Qt::PenStyle style;
+    int width;
+    bool visible;
+  };
+  const Pen pens[] = {
+      {"Counter", QColor(255, 0, 0), Qt::SolidLine, 1, true},
+      {"CPU 0", QColor(0x00, 0x72, 0xB2), Qt::SolidLine, 1, true},
+      {"CPU 9", QColor(0xD5, 0x5E, 0x00), Qt::DashLine, 2, true},
+      {"Counter rate", QColor(0, 0, 0), Qt::DashLine, 1, true},
+      {"Hidden", QColor(0x00, 0x9E, 0x73), Qt::SolidLine, 1, false},
+  };
+  for (const Pen& pen : pens) {
+    SCOPED_TRACE(pen.title);
+    QCPGraph* graph = LineNamed(plot, pen.title);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->pen().color(), pen.color);
+    EXPECT_EQ(graph->pen().style(), pen.style);
+    EXPECT_EQ(graph->pen().width(), pen.width);
+    EXPECT_FALSE(graph->antialiased());
+    EXPECT_EQ(graph->visible(), pen.visible);
+  }
+
+  // The bands are drawn on a layer of their own, under every line.
+  ASSERT_NE(plot->layer("bands"), nullptr);
+  EXPECT_LT(plot->layer("bands")->index(), plot->layer("main")->index());
+  EXPECT_GT(plot->layer("bands")->index(), plot->layer("grid")->index());
+
+  // The legend names the visible series that want a place in it.
+  ASSERT_TRUE(plot->legend->visible());
+  std::vector<std::string> listed;
+  for (int i = 0; i < plot->legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i));
+    ASSERT_NE(item, nullptr);
+    listed.push_back(item->plottable()->name().toStdString());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{"Counter", "CPU 0", "CPU 9", "Counter rate"}));
+
+  // Shown again, the series is back in the legend.
+  SeriesStyle again = chart.SeriesAt(4).Style();
+  again.visible = true;
+  chart.SeriesAt(4).SetStyle(again);
+  view->Repaint();
+  EXPECT_EQ(plot->legend->itemCount(), 5);
+  EXPECT_TRUE(LineNamed(plot, "Hidden")->visible());
+}
+
+TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
+  view->BottomAxis().SetMinMax(0, 100);
+  view->LeftAxis().SetMinMax(0, 100);
+  SeriesStyle off;
+  off.visible = false;
+  view->Series().SetStyle(off);
+  LineSeries& clock = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle blue;
+  blue.color = gui::clBlue;
+  clock.SetStyle(blue);
+  LineSeries& rate = view->Model().AddSeries(SeriesKind::Timed);
+  SeriesStyle dashed;
+  dashed.color = gui::clBlack;
+  dashed.line = LineStyle::Dash;
+  rate.SetStyle(dashed);
+  // Ten points a unit, a few to a pixel, one of them far above the others;
+  // and a hidden series whose band covers all.
+  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle green;
+  green.color = 0x00FF00;
+  spiky.SetStyle(green);
+  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle off_red = off;
+  off_red.color = gui::clRed;
+  hidden.SetStyle(off_red);
+  for (int x = 0; x <= 100; ++x) {
+    clock.AddXY(x, 50, 30, 70);
+    rate.AddXY(x, 85);
+    hidden.AddXY(x, 50, 0, 100);
+  }
+  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
+  form->Show();
+  view->Repaint();
+  const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto at = [&](double x, double y) {
+    return image.pixelColor(static_cast<int>(plot->xAxis->coordToPixel(x)),
+                            static_cast<int>(plot->yAxis->coordToPixel(y)));
+  };
+  const QColor band = Plain(Blend(gui::clBlue, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50, 40), band);
+  EXPECT_EQ(at(20, 65), band);
+  EXPECT_EQ(at(50, 50), QColor(0, 0, 255));      // the line over its band
+  EXPECT_EQ(at(53, 23), QColor(255, 255, 255));  // off the grid
+  EXPECT_EQ(at(53, 77), QColor(255, 255, 255));
+  const QColor green_band = Plain(Blend(0x00FF00, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50.2, 22), green_band);  // the spike
+  EXPECT_EQ(at(48, 22), QColor(255, 255, 255));
+  EXPECT_EQ(at(48, 12), green_band);
+  const QColor red_band = Plain(Blend(gui::clRed, gui::clWhite, kBandShare));
+  int hidden_pixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) hidden_pixels += image.pixelColor(x, y) == red_band;
+  }
+  EXPECT_EQ(hidden_pixels, 0);
+
+  // Along the dashed line: black dashes with white gaps between them.
+  const int row = static_cast<int>(plot->yAxis->coordToPixel(85));
+  int dark = 0;
+  int runs = 0;
+  bool in_dash = false;
+  const int from = static_cast<int>(plot->xAxis->coordToPixel(10));
+  const int to = static_cast<int>(plot->xAxis->coordToPixel(90));
+  for (int x = from; x < to; ++x) {
+    const bool black = image.pixelColor(x, row) == QColor(0, 0, 0);
+    dark += black;
+    runs += black && !in_dash;
+    in_dash = black;
+  }
+  EXPECT_GT(runs, 5);
+  EXPECT_GT(dark, (to - from) / 3);
+  EXPECT_LT(dark, (to - from) * 9 / 10);
+}
+
+TEST_F(ChartViewTest, ReplacedPointsAreTakenInOneCopyBeforeTheNextDrawing) {
+  for (int i = 0; i < 10; ++i) view->Series().Add(600 + i);
+  view->Repaint();
+  ASSERT_EQ(Graph()->dataCount(), 10);
+  // As many points as before, other values; then one more.
+  std::vector<double> values;
+  for (int i = 0; i < 10; ++i) values.push_back(700 + i);
+  view->Series().Assign({{}, values, {}, {}});
+  view->Series().Add(800);
+  view->Repaint();
+  ASSERT_EQ(Graph()->dataCount(), 11);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Graph()->data()->at(i)->value, 700.0 + i) << i;
+  EXPECT_EQ(Graph()->data()->at(10)->value, 800.0);
+  view->Series().Add(900);  // and appended at once again
+  EXPECT_EQ(Graph()->dataCount(), 12);
+
+  // A timed series' copy after thinning: fewer points, their own X.
+  LineSeries& timed = view->Model().AddSeries(SeriesKind::Timed, true);
+  for (int i = 0; i < 100; ++i) timed.AddXY(i, 3000, 2990, 3010);
+  view->Repaint();
+  timed.Assign({{0, 50, 99}, {3000, 3100, 3200}, {2990, 3090, 3190}, {3010, 3110, 3210}});
+  view->Repaint();
+  QCPGraph* line = plot->graph(1);
+  ASSERT_EQ(line->dataCount(), 3);
+  EXPECT_EQ(line->data()->at(1)->key, 50.0);
+  EXPECT_EQ(line->data()->at(2)->value, 3200.0);
+}
+
 // The mouse on the plot: chart_mouse_test.cpp, shared with the Win32 backend.
 
 // --- The keyboard and assistive technology ----------------------------------------

@@ -257,6 +257,138 @@ TEST_F(Win32ChartTest, ChangesRepaintOnTheNextPassOfTheLoopAndAHiddenChartWaits)
   form->Close();
 }
 
+// --- Several series -------------------------------------------------------------------
+
+// A plain colour (0x00BBGGRR) as the image holds it (0x00RRGGBB).
+std::uint32_t InImage(gui::Color color) {
+  return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+TEST_F(Win32ChartTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
+  view->BottomAxis().SetMinMax(0, 100);
+  view->LeftAxis().SetMinMax(0, 100);
+  SeriesStyle off;
+  off.visible = false;
+  view->Series().SetStyle(off);
+  LineSeries& clock = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle blue;
+  blue.color = gui::clBlue;
+  clock.SetStyle(blue);
+  LineSeries& rate = view->Model().AddSeries(SeriesKind::Timed);
+  SeriesStyle dashed;
+  dashed.color = gui::clBlack;
+  dashed.line = LineStyle::Dash;
+  rate.SetStyle(dashed);
+  // Ten points a unit, a few to a pixel, one of them far above the others;
+  // and a hidden series whose band covers all.
+  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle green;
+  green.color = 0x00FF00;
+  spiky.SetStyle(green);
+  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
+  SeriesStyle off_red = off;
+  off_red.color = gui::clRed;
+  hidden.SetStyle(off_red);
+  for (int x = 0; x <= 100; ++x) {
+    clock.AddXY(x, 50, 30, 70);
+    rate.AddXY(x, 85);
+    hidden.AddXY(x, 50, 0, 100);
+  }
+  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
+  const Image image = Render();
+  const DrawnChart drawn = Drawn();
+  const auto at = [&](double x, double y) {
+    const POINT p = PixelOf(drawn, x, y);
+    return image.At(p.x, p.y);
+  };
+  const std::uint32_t band = InImage(Blend(gui::clBlue, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50, 40), band);
+  EXPECT_EQ(at(20, 65), band);
+  EXPECT_EQ(at(50, 50), 0x0000FFu);  // the line over its band
+  EXPECT_EQ(at(53, 23), 0xFFFFFFu);  // off the grid
+  EXPECT_EQ(at(53, 77), 0xFFFFFFu);
+  const std::uint32_t green_band = InImage(Blend(0x00FF00, gui::clWhite, kBandShare));
+  EXPECT_EQ(at(50.2, 22), green_band);  // the spike
+  EXPECT_EQ(at(48, 22), 0xFFFFFFu);
+  EXPECT_EQ(at(48, 12), green_band);
+  const std::uint32_t red_band = InImage(Blend(gui::clRed, gui::clWhite, kBandShare));
+  EXPECT_EQ(
+      image.Count(RECT{0, 0, image.width, image.height}, [&](std::uint32_t p) { return p == red_band; }), 0);
+
+  // Along the dashed line: black dashes with white gaps between them.
+  const int row = PixelOf(drawn, 0, 85).y;
+  const int from = PixelOf(drawn, 10, 85).x;
+  const int to = PixelOf(drawn, 90, 85).x;
+  int dark = 0;
+  int runs = 0;
+  bool in_dash = false;
+  for (int x = from; x < to; ++x) {
+    const bool black = image.At(x, row) == 0;
+    dark += black;
+    runs += black && !in_dash;
+    in_dash = black;
+  }
+  EXPECT_GT(runs, 5);
+  EXPECT_GT(dark, (to - from) / 3);
+  EXPECT_LT(dark, (to - from) * 9 / 10);
+}
+
+TEST_F(Win32ChartTest, TheLegendListsTheVisibleSeriesThatWantAPlaceInIt) {
+  view->BottomAxis().SetMinMax(0, 10);
+  view->LeftAxis().SetMinMax(0, 100);
+  view->Series().SetTitle("Counter");  // red
+  for (int i = 0; i <= 10; ++i) view->Series().Add(20);
+  struct Made {
+    const char* title;
+    gui::Color color;
+    bool visible;
+    bool in_legend;
+    bool listed;
+  };
+  const Made made[] = {
+      {"CPU 0", gui::clBlue, true, true, true},
+      {"CPU 1", 0x00FF00, true, true, true},
+      {"Hidden", 0xFF00FF, false, true, false},
+      {"Kernel", 0x00FFFF, true, false, false},
+  };
+  for (const Made& m : made) {
+    LineSeries& series = view->Model().AddSeries(SeriesKind::Timed);
+    series.SetTitle(m.title);
+    SeriesStyle style;
+    style.color = m.color;
+    style.visible = m.visible;
+    style.in_legend = m.in_legend;
+    series.SetStyle(style);
+    for (int x = 0; x <= 10; ++x) series.AddXY(x, 60);
+  }
+  Render();
+  EXPECT_EQ(Drawn().legend.right, 0);  // none unless the style asks for one
+
+  ChartStyle style;
+  style.legend = true;
+  view->SetStyle(style);
+  const Image image = Render();
+  const DrawnChart drawn = Drawn();
+  const RECT& legend = drawn.legend;
+  EXPECT_GE(legend.left, drawn.plot.right);
+  EXPECT_LE(legend.right, image.width);
+  EXPECT_GT(legend.bottom - legend.top, 3 * 11);  // three rows
+  for (const Made& m : made) {
+    SCOPED_TRACE(m.title);
+    const std::uint32_t colour = InImage(m.color);
+    const int in_box = image.Count(legend, [colour](std::uint32_t p) { return p == colour; });
+    if (m.listed) {
+      EXPECT_GE(in_box, 10);  // its line sample
+    } else {
+      EXPECT_EQ(in_box, 0);
+    }
+  }
+  EXPECT_GE(image.Count(legend, Red), 10);  // the first series
+  // The hidden series is not drawn in the plot either; the others are.
+  EXPECT_EQ(image.Count(drawn.plot, [](std::uint32_t p) { return p == 0xFF00FFu; }), 0);
+  EXPECT_GT(image.Count(drawn.plot, [](std::uint32_t p) { return p == 0xFFFF00u; }), 50);
+}
+
 // Mouse drags on the chart, in the pixels of the last drawing (the drags
 // themselves: chart_mouse_test.cpp, shared with the Qt backend).
 class Win32ChartMouseTest : public Win32ChartTest {
