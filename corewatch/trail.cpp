@@ -1,6 +1,7 @@
 #include "corewatch/trail.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tarvo::corewatch {
 
@@ -131,6 +132,11 @@ const TrailPoint* ClockTrail::Newest() const {
   if (stretches_.empty()) return nullptr;
   const Stretch& last = stretches_.back();
   return last.two ? &last.second : &last.first;
+}
+
+std::vector<TrailPoint> ClockTrail::Newest(std::size_t count) const {
+  if (count > recent_.size()) throw std::out_of_range("ClockTrail::Newest: more points than were appended");
+  return {recent_.end() - static_cast<std::ptrdiff_t>(count), recent_.end()};
 }
 
 std::size_t ClockTrail::BytesHeld() const {

@@ -58,6 +58,11 @@ class ClockTrail {
   std::uint64_t Revision() const { return revision_; }
   // The newest point, if any.
   const TrailPoint* Newest() const;
+  // The newest `count` points, oldest first: what was appended since a copy
+  // of `Size() - count` points was taken at the same revision. `count` is at
+  // most the points added since the revision last changed (more throws
+  // std::out_of_range).
+  std::vector<TrailPoint> Newest(std::size_t count) const;
 
   // Fewer points from now on (the machine's budget spread over more CPUs):
   // thins at once.

@@ -142,6 +142,10 @@ std::vector<CpuRow> CoreClockWatch::Rows(const text::FormatSettings& settings) c
       row.clock = coreclock::Mhz(*figure->hz, settings, 0) + " MHz";
       row.uncertainty = coreclock::PlusMinus(figure->uncertainty, settings);
       row.method = coreclock::MethodName(figure->method);
+      // The cycle counter's figure stands without the chains, but not unchallenged.
+      if (figure->method == coreclock::Method::HardwareCounter && !figure->agreement) {
+        row.method += ", not confirmed by the chains";
+      }
       if (const std::optional<double> work = coreclock::WorkHz(*figure)) {
         row.work = coreclock::Mhz(*work, settings, 0) + " MHz";
       }

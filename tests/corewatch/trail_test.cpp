@@ -112,7 +112,8 @@ TEST(ClockTrailTest, BetweenRevisionsEachProbeAppendsOnePoint) {
       revision = trail.Revision();
       ++copies;
     } else {
-      copy.push_back(*trail.Newest());
+      const std::vector<TrailPoint> appended = trail.Newest(1);
+      copy.insert(copy.end(), appended.begin(), appended.end());
     }
     const std::vector<TrailPoint> points = trail.Points();
     ASSERT_EQ(copy.size(), points.size()) << "after probe " << i;
