@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -213,6 +214,25 @@ QColor FromPlain(gui::Color color) {
                 static_cast<int>((color >> 16) & 0xFF));
 }
 
+// The layer of the bands and the lines: a buffer of its own, so that a new
+// point redraws this layer alone and the window takes only the strip of
+// pixels that changed, while the title, the axes, their labels and the grid
+// (most of a drawing's cost: text) stay as they were drawn.
+class SeriesLayer : public QCPLayer {
+ public:
+  using QCPLayer::QCPLayer;
+
+  // Draws the layer's layerables into its buffer again; false when it has none.
+  bool Redraw() {
+    const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+    if (!buffer) return false;
+    buffer->clear(Qt::transparent);
+    drawToPaintBuffer();
+    buffer->setInvalidated(false);
+    return true;
+  }
+};
+
 // The plot widget. It never draws into an empty area (the toolkit warns for
 // every layer of such a drawing), and it tells its view when it is shown, so
 // that a change made while it was hidden is drawn then.
@@ -232,6 +252,24 @@ class PlotWidget : public QCustomPlot {
   void LayOut() {
     if (viewport() != rect()) setViewport(rect());
     updateLayout();
+  }
+
+  // A buffered layer of our own kind, just below `below`.
+  SeriesLayer* AddSeriesLayer(const QString& name, QCPLayer* below) {
+    auto* layer = new SeriesLayer(this, name);
+    mLayers.insert(below->index(), layer);
+    updateLayerIndices();
+    layer->setMode(QCPLayer::lmBuffered);  // sets the buffers up again
+    return layer;
+  }
+
+  // Redraws `layer` alone and repaints `dirty` of the widget with it; false
+  // (and nothing done) when the buffers must be drawn again as a whole.
+  bool RedrawLayerOnly(SeriesLayer* layer, const QRect& dirty) {
+    if (hasInvalidatedPaintBuffers() || mPaintBuffers.isEmpty()) return false;
+    if (!layer->Redraw()) return false;
+    update(dirty);
+    return true;
   }
 
  protected:
@@ -342,8 +380,11 @@ class QtChart : public gui::QtControl, public NativeChart {
     plot_->setInteractions(QCP::Interactions());
     plot_->setSelectionRectMode(QCP::srmNone);
 
-    // The bands lie under every line, over the grid.
-    plot_->addLayer(kBandLayer, plot_->layer("main"), QCustomPlot::limBelow);
+    // The bands lie under every line, over the grid, and both on a layer of
+    // their own. The overlay layer holds nothing here: drawn with the axes,
+    // it needs no buffer.
+    series_layer_ = plot_->AddSeriesLayer(kBandLayer, plot_->layer("main"));
+    plot_->layer("overlay")->setMode(QCPLayer::lmLogical);
     bands_ = new BandLayer(plot_);
     AddPlotSeries();  // the first series, there from the start: the plot's first graph
     plot_->plotLayout()->insertRow(0);
@@ -408,13 +449,14 @@ class QtChart : public gui::QtControl, public NativeChart {
         [this] {
           repaint_queued_ = false;
           if (!repaint_pending_ || !Drawable()) return;
-          plot_->replot(QCustomPlot::rpRefreshHint);
+          if (!RepaintSeriesOnly()) plot_->replot(QCustomPlot::rpRefreshHint);
         },
         Qt::QueuedConnection);
   }
 
   void StyleChanged() override {
     if (plot_.isNull()) return;
+    drawn_.valid = false;
     const ChartStyle& style = view_.Style();
     plot_->setBackground(QBrush(gui::ToQColor(style.background)));
     plot_->axisRect()->setBackground(Qt::NoBrush);
@@ -469,6 +511,7 @@ class QtChart : public gui::QtControl, public NativeChart {
   void AddPlotSeries() {
     PlotSeries series;
     series.line = new PlannedLine(plot_->xAxis, plot_->yAxis);
+    series.line->setLayer(series_layer_);
     // One pixel of solid colour: a smoothed thin line comes out paler.
     series.line->setAntialiased(false);
     series.line->setLineStyle(QCPGraph::lsLine);
@@ -526,21 +569,98 @@ class QtChart : public gui::QtControl, public NativeChart {
     plotted.generation = line.Generation();
   }
 
-  // Brings the plot in line with the model; runs before every replot.
-  void Sync() {
-    repaint_pending_ = false;
+  // What the last whole drawing drew, besides the points: a later drawing
+  // that would draw the same may redraw the series alone.
+  struct Drawn {
+    bool valid = false;
+    QSize size;
+    std::string title, bottom_title, left_title;
+    double bottom_increment = 0, left_increment = 0;
+    std::pair<double, double> x, y;
+    struct Series {
+      std::uint64_t generation = 0;
+      std::size_t count = 0;
+      SeriesStyle style;
+      std::string title;
+    };
+    std::vector<Series> series;
+  };
+
+  Drawn DrawnNow(const DrawingPlan& plan) const {
     const Chart& model = view_.Model();
+    Drawn drawn;
+    drawn.valid = true;
+    drawn.size = plot_->size();
+    drawn.title = model.Title();
+    drawn.bottom_title = model.BottomAxis().Title();
+    drawn.left_title = model.LeftAxis().Title();
+    drawn.bottom_increment = model.BottomAxis().Increment();
+    drawn.left_increment = model.LeftAxis().Increment();
+    drawn.x = plan.x;
+    drawn.y = plan.y;
+    for (std::size_t i = 0; i < model.SeriesCount(); ++i) {
+      const LineSeries& line = model.SeriesAt(i);
+      drawn.series.push_back({line.Generation(), line.Count(), line.Style(), line.Title()});
+    }
+    return drawn;
+  }
+
+  // When nothing changed since the last whole drawing but points added at the
+  // ends of the series, and the axes' ranges stay: the series' layer alone
+  // is drawn again, and the window repaints the strip between the last point
+  // drawn and the newest. False when the whole plot must be drawn.
+  bool RepaintSeriesOnly() {
+    if (!drawn_.valid) return false;
+    const Chart& model = view_.Model();
+    if (model.SeriesCount() != drawn_.series.size()) return false;
+    const DrawingPlan plan = view_.PlanDrawing();
+    Drawn now = DrawnNow(plan);
+    double first_new = std::numeric_limits<double>::infinity();
+    double last_new = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < now.series.size(); ++i) {
+      const Drawn::Series& before = drawn_.series[i];
+      const Drawn::Series& after = now.series[i];
+      if (after.generation != before.generation || after.count < before.count ||
+          !(after.style == before.style) || after.title != before.title) {
+        return false;
+      }
+      const LineSeries& line = model.SeriesAt(i);
+      if (after.count > before.count) {
+        // From the last point drawn (the line's new segment starts there) to the newest.
+        first_new = std::min(first_new, line.XValue(before.count > 0 ? before.count - 1 : 0));
+        last_new = std::max(last_new, line.XValue(after.count - 1));
+      }
+    }
+    now.series.swap(drawn_.series);
+    const bool same = now.size == drawn_.size && now.title == drawn_.title &&
+                      now.bottom_title == drawn_.bottom_title && now.left_title == drawn_.left_title &&
+                      now.bottom_increment == drawn_.bottom_increment &&
+                      now.left_increment == drawn_.left_increment && now.x == drawn_.x && now.y == drawn_.y;
+    now.series.swap(drawn_.series);
+    if (!same) return false;
+
+    repaint_pending_ = false;
     SyncSeries();
-    title_->setText(QString::fromStdString(model.Title()));
-    // The plan of this drawing: the ranges as drawn and the points to draw.
-    const DrawingPlan& plan = view_.PlanDrawing();
-    ApplyAxis(model.BottomAxis(), plan.x, plot_->xAxis);
-    ApplyAxis(model.LeftAxis(), plan.y, plot_->yAxis);
-    // The label steps need the axes' lengths, which follow from the layout with
-    // the new ranges (the width of the left axis's labels moves the bottom axis).
-    plot_->LayOut();
-    ApplyLabelStep(model.BottomAxis(), plot_->xAxis);
-    ApplyLabelStep(model.LeftAxis(), plot_->yAxis);
+    PlanSeries(plan);
+    const QRect area = plot_->axisRect()->rect();
+    QRect dirty;
+    if (first_new <= last_new) {
+      // A line of any width and the band's columns: a few pixels either side.
+      const int left = static_cast<int>(std::floor(plot_->xAxis->coordToPixel(first_new))) - 4;
+      const int right = static_cast<int>(std::ceil(plot_->xAxis->coordToPixel(last_new))) + 4;
+      dirty = QRect(QPoint(left, area.top()), QPoint(right, area.bottom())).intersected(area);
+    }
+    if (!plot_->RedrawLayerOnly(series_layer_, dirty)) {
+      drawn_.valid = false;
+      return false;
+    }
+    for (std::size_t i = 0; i < drawn_.series.size(); ++i) drawn_.series[i].count = model.SeriesAt(i).Count();
+    return true;
+  }
+
+  // The spans of the plan for the lines, and the bands.
+  void PlanSeries(const DrawingPlan& plan) {
+    const Chart& model = view_.Model();
     std::vector<BandLayer::Band> bands;
     for (std::size_t i = 0; i < series_.size(); ++i) {
       const PointSpan span = i < plan.spans.size() ? plan.spans[i] : PointSpan{};
@@ -553,10 +673,31 @@ class QtChart : public gui::QtControl, public NativeChart {
     bands_->SetBands(std::move(bands));
   }
 
+  // Brings the plot in line with the model; runs before every replot.
+  void Sync() {
+    repaint_pending_ = false;
+    const Chart& model = view_.Model();
+    SyncSeries();
+    title_->setText(QString::fromStdString(model.Title()));
+    // The plan of this drawing: the ranges as drawn and the points to draw.
+    const DrawingPlan& plan = view_.PlanDrawing();
+    drawn_ = DrawnNow(plan);
+    ApplyAxis(model.BottomAxis(), plan.x, plot_->xAxis);
+    ApplyAxis(model.LeftAxis(), plan.y, plot_->yAxis);
+    // The label steps need the axes' lengths, which follow from the layout with
+    // the new ranges (the width of the left axis's labels moves the bottom axis).
+    plot_->LayOut();
+    ApplyLabelStep(model.BottomAxis(), plot_->xAxis);
+    ApplyLabelStep(model.LeftAxis(), plot_->yAxis);
+    PlanSeries(plan);
+  }
+
   ChartView& view_;
   QPointer<PlotWidget> plot_;
   std::vector<PlotSeries> series_;  // by the model's index
+  SeriesLayer* series_layer_ = nullptr;
   BandLayer* bands_ = nullptr;
+  Drawn drawn_;
   QCPTextElement* title_ = nullptr;
   QRubberBand* rubber_band_ = nullptr;
   QObject* context_ = nullptr;    // receiver of our connections; goes first
