@@ -166,22 +166,23 @@ void Container::Realign() {
 
 // --- Label ---------------------------------------------------------------------
 
-Label::Label(Container& parent) : Control(&parent, MakeNativeLabel(parent, *this)) {}
+Label::Label(Container& parent)
+    : Control(&parent, MakeNativeLabel(parent, *this)), native_(NativeAs<NativeLabel>()) {}
 
 void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
   FitText();
 }
 
 void Label::SetFocusControl(Control* control) {
   focus_control_ = control;
-  if (Native() != nullptr) Native()->SetFocusControl(control);
+  if (native_ != nullptr) native_->SetFocusControl(control);
 }
 
 void Label::SetWordWrap(bool wrap) {
   word_wrap_ = wrap;
-  if (NativeControl* native = Native()) native->SetWordWrap(wrap);
+  if (native_ != nullptr) native_->SetWordWrap(wrap);
   FitText();
 }
 
@@ -191,7 +192,7 @@ void Label::SetAutoSize(bool auto_size) {
 }
 
 void Label::SetColor(Color background) {
-  if (NativeControl* native = Native()) native->SetColor(background);
+  if (native_ != nullptr) native_->SetColor(background);
 }
 
 void Label::SetFont(const Font& font) {
@@ -206,14 +207,12 @@ void Label::SetFontColor(Color color) {
 }
 
 void Label::ApplyFont() {
-  if (NativeControl* native = Native()) native->SetFont(font_);
+  if (native_ != nullptr) native_->SetFont(font_);
 }
 
 void Label::FitText() {
-  if (!auto_size_ || word_wrap_) return;
-  NativeControl* native = Native();
-  if (native == nullptr) return;
-  const std::optional<Size> size = native->TextSize();
+  if (!auto_size_ || word_wrap_ || native_ == nullptr) return;
+  const std::optional<Size> size = native_->TextSize();
   if (!size) return;
   if (GetAlign() == Align::None) {
     SetBounds(Left(), Top(), size->width, size->height);
@@ -230,17 +229,18 @@ Bevel::Bevel(Container& parent) : Control(&parent, MakeNativeBevel(parent, *this
 
 // --- CheckBox ------------------------------------------------------------------------
 
-CheckBox::CheckBox(Container& parent) : Control(&parent, MakeNativeCheckBox(parent, *this)) {}
+CheckBox::CheckBox(Container& parent)
+    : Control(&parent, MakeNativeCheckBox(parent, *this)), native_(NativeAs<NativeCheckBox>()) {}
 
 void CheckBox::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void CheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
-  if (NativeControl* native = Native()) native->SetChecked(checked);
+  if (native_ != nullptr) native_->SetChecked(checked);
   const Event handler = OnClick;
   Guard(handler);
 }
@@ -254,16 +254,17 @@ void CheckBox::Toggled(bool checked) {
 
 // --- Button --------------------------------------------------------------------------
 
-Button::Button(Container& parent) : Control(&parent, MakeNativeButton(parent, *this)) {}
+Button::Button(Container& parent)
+    : Control(&parent, MakeNativeButton(parent, *this)), native_(NativeAs<NativeButton>()) {}
 
 void Button::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void Button::SetDefault(bool is_default) {
   default_ = is_default;
-  if (NativeControl* native = Native()) native->SetDefault(is_default);
+  if (native_ != nullptr) native_->SetDefault(is_default);
 }
 
 void Button::Click() {
@@ -274,49 +275,48 @@ void Button::Click() {
 
 // --- ComboBox ------------------------------------------------------------------------
 
-ComboBox::ComboBox(Container& parent) : Control(&parent, MakeNativeComboBox(parent, *this)) {}
+ComboBox::ComboBox(Container& parent)
+    : Control(&parent, MakeNativeComboBox(parent, *this)), native_(NativeAs<NativeComboBox>()) {}
 
 std::string ComboBox::Text() const { return text_; }
 
 void ComboBox::SetText(const std::string& text) {
   text_ = text;
-  if (NativeControl* native = Native()) native->SetText(text);
+  if (native_ != nullptr) native_->SetText(text);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
   items_ = items;
   // The text stays what it was, as it does in the class library.
-  if (NativeControl* native = Native()) native->SetItems(items, text_);
+  if (native_ != nullptr) native_->SetItems(items, text_);
 }
 
 std::vector<std::string> ComboBox::Items() const { return items_; }
 
 void ComboBox::SetItemHeight(int height) {
   item_height_ = height;
-  if (NativeControl* native = Native()) native->SetItemHeight(height);
+  if (native_ != nullptr) native_->SetItemHeight(height);
 }
 
 void ComboBox::UserSetText(const std::string& text) {
-  NativeControl* native = Native();
-  if (native == nullptr || !native->Exists()) {
+  if (native_ == nullptr || !native_->Exists()) {
     text_ = text;
     RaiseChange();
     return;
   }
-  native->UserType(text);  // reports back as typing does
+  native_->UserType(text);  // reports back as typing does
 }
 
 void ComboBox::UserPick(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
     throw std::out_of_range("ComboBox::UserPick: no item " + std::to_string(index));
   }
-  NativeControl* native = Native();
-  if (native == nullptr || !native->Exists()) {
+  if (native_ == nullptr || !native_->Exists()) {
     text_ = items_[static_cast<std::size_t>(index)];
     RaiseChange();
     return;
   }
-  native->UserPick(index);  // reports back as picking from the list does
+  native_->UserPick(index);  // reports back as picking from the list does
 }
 
 void ComboBox::RaiseChange() {
@@ -326,28 +326,30 @@ void ComboBox::RaiseChange() {
 
 // --- Edit ----------------------------------------------------------------------------
 
-Edit::Edit(Container& parent) : Control(&parent, MakeNativeEdit(parent, *this)) {}
+Edit::Edit(Container& parent)
+    : Control(&parent, MakeNativeEdit(parent, *this)), native_(NativeAs<NativeEdit>()) {}
 
 std::string Edit::Text() const { return text_; }
 
 void Edit::SetText(const std::string& text) {
   text_ = text;
-  if (NativeControl* native = Native()) native->SetText(text);
+  if (native_ != nullptr) native_->SetText(text);
 }
 
 // --- TrackBar ------------------------------------------------------------------------
 
-TrackBar::TrackBar(Container& parent) : Control(&parent, MakeNativeTrackBar(parent, *this)) {
-  if (NativeControl* native = Native()) {
-    native->SetRange(min_, max_);
-    native->SetPosition(position_);
+TrackBar::TrackBar(Container& parent)
+    : Control(&parent, MakeNativeTrackBar(parent, *this)), native_(NativeAs<NativeTrackBar>()) {
+  if (native_ != nullptr) {
+    native_->SetRange(min_, max_);
+    native_->SetPosition(position_);
   }
 }
 
 void TrackBar::SetRange(int min, int max) {
   min_ = min;
   max_ = std::max(min, max);
-  if (NativeControl* native = Native()) native->SetRange(min_, max_);
+  if (native_ != nullptr) native_->SetRange(min_, max_);
   MoveTo(position_);
 }
 
@@ -355,7 +357,7 @@ void TrackBar::SetPosition(int position) { MoveTo(position); }
 
 void TrackBar::MoveTo(int position) {
   position = std::clamp(position, min_, max_);
-  if (NativeControl* native = Native()) native->SetPosition(position);
+  if (native_ != nullptr) native_->SetPosition(position);
   if (position == position_) return;
   position_ = position;
   const Event handler = OnChange;
@@ -364,76 +366,76 @@ void TrackBar::MoveTo(int position) {
 
 void TrackBar::SetFrequency(int frequency) {
   frequency_ = frequency;
-  if (NativeControl* native = Native()) native->SetTickFrequency(frequency);
+  if (native_ != nullptr) native_->SetTickFrequency(frequency);
 }
 
 void TrackBar::SetThumbLength(int length) {
   thumb_length_ = length;
-  if (NativeControl* native = Native()) native->SetThumbLength(length);
+  if (native_ != nullptr) native_->SetThumbLength(length);
 }
 
 // --- StatusBar ---------------------------------------------------------------------
 
-StatusBar::StatusBar(Container& parent) : Control(&parent, MakeNativeStatusBar(parent, *this)) {}
+StatusBar::StatusBar(Container& parent)
+    : Control(&parent, MakeNativeStatusBar(parent, *this)), native_(NativeAs<NativeStatusBar>()) {}
 
 void StatusBar::AddPanel(int width, const std::string& text) {
   texts_.push_back(text);
   widths_.push_back(std::max(width, 0));
-  if (NativeControl* native = Native()) native->SetPanels(widths_, texts_);
+  if (native_ != nullptr) native_->SetPanels(widths_, texts_);
 }
 
 std::string StatusBar::PanelText(int index) const { return texts_.at(static_cast<std::size_t>(index)); }
 
 void StatusBar::SetPanelText(int index, const std::string& text) {
   texts_.at(static_cast<std::size_t>(index)) = text;
-  if (NativeControl* native = Native()) native->SetPanelText(index, text);
+  if (native_ != nullptr) native_->SetPanelText(index, text);
 }
 
 int StatusBar::PanelCount() const { return static_cast<int>(texts_.size()); }
 
 // --- Form ----------------------------------------------------------------------------
 
-Form::Form() : Container(nullptr, MakeNativeWindow(*this)) {}
+Form::Form() : Container(nullptr, MakeNativeWindow(*this)), native_(NativeAs<NativeWindow>()) {}
 
 Form::~Form() {
-  if (NativeControl* native = Native()) native->Release();
+  if (native_ != nullptr) native_->Release();
   if (Application* app = Application::Instance()) app->ReleaseMainForm(*this);
 }
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void Form::SetColor(Color color) {
-  if (NativeControl* native = Native()) native->SetColor(color);
+  if (native_ != nullptr) native_->SetColor(color);
 }
 
 void Form::SetFont(const Font& font) {
-  if (NativeControl* native = Native()) native->SetFont(font);
+  if (native_ != nullptr) native_->SetFont(font);
 }
 
 void Form::SetIcon(int width, int height, const std::uint32_t* argb) {
   if (argb == nullptr || width <= 0 || height <= 0) return;
-  if (NativeControl* native = Native()) native->SetIcon(width, height, argb);
+  if (native_ != nullptr) native_->SetIcon(width, height, argb);
 }
 
 void Form::CenterOnScreen() {
   center_on_show_ = true;
-  if (NativeControl* native = Native()) native->CenterOnScreen(Width(), Height());
+  if (native_ != nullptr) native_->CenterOnScreen(Width(), Height());
 }
 
 void Form::Show() {
   if (!shown_ && center_on_show_) CenterOnScreen();
   shown_ = true;
   SetVisible(true);
-  if (NativeControl* native = Native()) native->Show();
+  if (native_ != nullptr) native_->Show();
 }
 
 void Form::Close() {
-  NativeControl* native = Native();
-  if (native != nullptr && native->Exists()) {
-    native->Close();  // reports back through WidgetClosed
+  if (native_ != nullptr && native_->Exists()) {
+    native_->Close();  // reports back through WidgetClosed
   } else {
     WidgetClosed();
   }
@@ -447,8 +449,8 @@ void Form::Destroy() {
 }
 
 void Form::ApplyGeometry() {
-  if (NativeControl* native = Native()) {
-    native->SetGeometry(Left(), Top(), std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
+  if (native_ != nullptr) {
+    native_->SetGeometry(Left(), Top(), std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
   }
 }
 

@@ -26,9 +26,19 @@
 
 namespace tarvo::gui {
 
+class NativeBevel;
+class NativeButton;
+class NativeCheckBox;
+class NativeComboBox;
 class NativeControl;
+class NativeEdit;
 class NativeEvents;
+class NativeLabel;
+class NativePanel;
+class NativeStatusBar;
 class NativeTimer;
+class NativeTrackBar;
+class NativeWindow;
 
 using Event = std::function<void()>;
 
@@ -72,6 +82,11 @@ class Control {
   Container* Parent() const { return parent_; }
   // The window system's control (its type is the backend's), or null.
   NativeControl* Native() const { return native_.get(); }
+  // The same as the interface of its kind.
+  template <typename Kind>
+  Kind* NativeAs() const {
+    return dynamic_cast<Kind*>(native_.get());
+  }
   // Whether the window system's control exists: it goes with its parent's.
   bool HasWindow() const;
 
@@ -158,6 +173,7 @@ class Label : public Control {
   void ApplyFont();
   void FitText();
 
+  NativeLabel* const native_;
   std::string caption_;
   Font font_;
   bool word_wrap_ = false;
@@ -190,6 +206,7 @@ class CheckBox : public Control {
   // The user changed the state.
   void Toggled(bool checked);
 
+  NativeCheckBox* const native_;
   std::string caption_;
   bool checked_ = false;
 };
@@ -206,6 +223,7 @@ class Button : public Control {
   Event OnClick;
 
  private:
+  NativeButton* const native_;
   std::string caption_;
   bool default_ = false;
 };
@@ -231,6 +249,7 @@ class ComboBox : public Control {
   friend class NativeEvents;
   void RaiseChange();
 
+  NativeComboBox* const native_;
   std::string text_;
   std::vector<std::string> items_;
   int item_height_ = 0;
@@ -244,6 +263,7 @@ class Edit : public Control {
 
  private:
   friend class NativeEvents;
+  NativeEdit* const native_;
   std::string text_;
 };
 
@@ -268,6 +288,7 @@ class TrackBar : public Control {
   friend class NativeEvents;
   void MoveTo(int position);
 
+  NativeTrackBar* const native_;
   int min_ = 0, max_ = 10, position_ = 0;
   int frequency_ = 1, thumb_length_ = 20;
 };
@@ -284,6 +305,7 @@ class StatusBar : public Control {
   int PanelCount() const;
 
  private:
+  NativeStatusBar* const native_;
   std::vector<std::string> texts_;
   std::vector<int> widths_;
 };
@@ -335,6 +357,7 @@ class Form : public Container {
   // enabled and shown. True when a button took the key.
   bool EnterPressed(const Control* focused);
 
+  NativeWindow* const native_;
   std::string caption_;
   bool destroyed_ = false;
   bool center_on_show_ = false;

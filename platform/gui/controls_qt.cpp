@@ -97,7 +97,7 @@ QColor ToQColor(Color color) {
 }
 
 QWidget* WidgetOf(const Control& control) {
-  const auto* native = static_cast<const QtControl*>(control.Native());
+  const auto* native = dynamic_cast<const QtControl*>(control.Native());
   return native != nullptr ? native->Widget() : nullptr;
 }
 
@@ -131,7 +131,7 @@ namespace {
 
 // --- Label -------------------------------------------------------------------------
 
-class QtLabel : public QtControl {
+class QtLabel : public QtControl, public NativeLabel {
  public:
   explicit QtLabel(Container& parent) : QtControl(new QLabel(ParentWidget(parent))) {
     Label()->setTextFormat(Qt::PlainText);
@@ -189,7 +189,7 @@ class QtLabel : public QtControl {
 
 // --- Panel, Bevel --------------------------------------------------------------------
 
-class QtPanel : public QtControl {
+class QtPanel : public QtControl, public NativePanel {
  public:
   explicit QtPanel(Container& parent) : QtControl(new QFrame(ParentWidget(parent))) {
     auto* frame = static_cast<QFrame*>(Widget());
@@ -213,9 +213,14 @@ class LeftLine : public QWidget {
   }
 };
 
+class QtBevel : public QtControl, public NativeBevel {
+ public:
+  explicit QtBevel(Container& parent) : QtControl(new LeftLine(ParentWidget(parent))) {}
+};
+
 // --- CheckBox ------------------------------------------------------------------------
 
-class QtCheckBox : public QtControl {
+class QtCheckBox : public QtControl, public NativeCheckBox {
  public:
   QtCheckBox(Container& parent, CheckBox& owner) : QtControl(new QCheckBox(ParentWidget(parent))) {
     auto* box = static_cast<QCheckBox*>(Widget());
@@ -254,7 +259,7 @@ class PushButton : public QPushButton {
   }
 };
 
-class QtButton : public QtControl {
+class QtButton : public QtControl, public NativeButton {
  public:
   QtButton(Container& parent, Button& owner) : QtControl(new PushButton(ParentWidget(parent))) {
     auto* button = static_cast<QPushButton*>(Widget());
@@ -273,7 +278,7 @@ class QtButton : public QtControl {
 
 // --- ComboBox ------------------------------------------------------------------------
 
-class QtComboBox : public QtControl {
+class QtComboBox : public QtControl, public NativeComboBox {
  public:
   QtComboBox(Container& parent, ComboBox& owner) : QtControl(new QComboBox(ParentWidget(parent))) {
     auto* combo = static_cast<QComboBox*>(Widget());
@@ -323,13 +328,16 @@ class QtComboBox : public QtControl {
     emit combo->activated(index);  // what picking the item from the list delivers
   }
 
+  // The list's rows follow the style's metrics.
+  void SetItemHeight(int /*height*/) override {}
+
  private:
   QComboBox* Combo() const { return qobject_cast<QComboBox*>(Widget()); }
 };
 
 // --- Edit ----------------------------------------------------------------------------
 
-class QtEdit : public QtControl {
+class QtEdit : public QtControl, public NativeEdit {
  public:
   QtEdit(Container& parent, Edit& owner) : QtControl(new QLineEdit(ParentWidget(parent))) {
     auto* edit = static_cast<QLineEdit*>(Widget());
@@ -344,7 +352,7 @@ class QtEdit : public QtControl {
 
 // --- TrackBar ------------------------------------------------------------------------
 
-class QtTrackBar : public QtControl {
+class QtTrackBar : public QtControl, public NativeTrackBar {
  public:
   QtTrackBar(Container& parent, TrackBar& owner)
       : QtControl(new QSlider(Qt::Horizontal, ParentWidget(parent))) {
@@ -370,6 +378,7 @@ class QtTrackBar : public QtControl {
     if (auto* slider = Slider()) slider->setTickInterval(frequency);
   }
   // The thumb follows the style's metrics.
+  void SetThumbLength(int /*length*/) override {}
 
  private:
   QSlider* Slider() const { return qobject_cast<QSlider*>(Widget()); }
@@ -377,7 +386,7 @@ class QtTrackBar : public QtControl {
 
 // --- StatusBar -----------------------------------------------------------------------
 
-class QtStatusBar : public QtControl {
+class QtStatusBar : public QtControl, public NativeStatusBar {
  public:
   explicit QtStatusBar(Container& parent) : QtControl(new QStatusBar(ParentWidget(parent))) {}
 
@@ -445,7 +454,7 @@ class FormWidget : public QWidget {
   Form* form_;
 };
 
-class QtWindow : public QtControl {
+class QtWindow : public QtControl, public NativeWindow {
  public:
   explicit QtWindow(Form& owner) : QtControl(new FormWidget(&owner)) {}
 
@@ -522,32 +531,32 @@ class QtTimer : public NativeTimer {
 
 }  // namespace
 
-std::unique_ptr<NativeControl> MakeNativeWindow(Form& owner) { return std::make_unique<QtWindow>(owner); }
-std::unique_ptr<NativeControl> MakeNativeLabel(Container& parent, Label& /*owner*/) {
+std::unique_ptr<NativeWindow> MakeNativeWindow(Form& owner) { return std::make_unique<QtWindow>(owner); }
+std::unique_ptr<NativeLabel> MakeNativeLabel(Container& parent, Label& /*owner*/) {
   return std::make_unique<QtLabel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativePanel(Container& parent, Panel& /*owner*/) {
+std::unique_ptr<NativePanel> MakeNativePanel(Container& parent, Panel& /*owner*/) {
   return std::make_unique<QtPanel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativeBevel(Container& parent, Bevel& /*owner*/) {
-  return std::make_unique<QtControl>(new LeftLine(ParentWidget(parent)));
+std::unique_ptr<NativeBevel> MakeNativeBevel(Container& parent, Bevel& /*owner*/) {
+  return std::make_unique<QtBevel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
+std::unique_ptr<NativeCheckBox> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
   return std::make_unique<QtCheckBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeButton(Container& parent, Button& owner) {
+std::unique_ptr<NativeButton> MakeNativeButton(Container& parent, Button& owner) {
   return std::make_unique<QtButton>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeComboBox(Container& parent, ComboBox& owner) {
+std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& owner) {
   return std::make_unique<QtComboBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeEdit(Container& parent, Edit& owner) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<QtEdit>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
+std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<QtTrackBar>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeStatusBar(Container& parent, StatusBar& /*owner*/) {
+std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& /*owner*/) {
   return std::make_unique<QtStatusBar>(parent);
 }
 std::unique_ptr<NativeTimer> MakeNativeTimer(Timer& owner) { return std::make_unique<QtTimer>(owner); }

@@ -79,7 +79,7 @@ HBRUSH BrushFor(COLORREF colour) {
 }
 
 HWND WindowOf(const Control& control) {
-  const auto* native = static_cast<const Win32Control*>(control.Native());
+  const auto* native = dynamic_cast<const Win32Control*>(control.Native());
   return native != nullptr ? native->Handle() : nullptr;
 }
 
@@ -200,16 +200,16 @@ void Win32Control::SetEnabled(bool enabled) {
   if (hwnd_ != nullptr) ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 
-void Win32Control::SetText(const std::string& text) {
+void Win32Control::SetWindowCaption(const std::string& text) {
   if (hwnd_ != nullptr) SetTextQuietly(hwnd_, text, changing_);
 }
 
-void Win32Control::SetColor(Color background) {
+void Win32Control::SetBackground(Color background) {
   background_ = background;
   if (hwnd_ != nullptr) ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void Win32Control::SetFont(const Font& font) {
+void Win32Control::SetOwnFont(const Font& font) {
   font_ = font;
   ApplyFont();
   // Children without a font of their own take this one.
@@ -241,7 +241,7 @@ void Win32Control::ApplyFontToChildren() {
   auto* container = dynamic_cast<Container*>(&owner_);
   if (container == nullptr) return;
   for (Control* child : container->Children()) {
-    auto* native = static_cast<Win32Control*>(child->Native());
+    auto* native = dynamic_cast<Win32Control*>(child->Native());
     if (native == nullptr || native->font_) continue;
     native->ApplyFont();
     native->ApplyFontToChildren();
@@ -330,15 +330,22 @@ LRESULT CALLBACK ChildSubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARA
 
 namespace {
 
-Win32Control& ParentOf(Container& parent) { return *static_cast<Win32Control*>(parent.Native()); }
+Win32Control& ParentOf(Container& parent) { return *dynamic_cast<Win32Control*>(parent.Native()); }
 
 // --- Kinds -----------------------------------------------------------------------------
 
-class Win32Label : public Win32Control {
+class Win32Label : public Win32Control, public NativeLabel {
  public:
   Win32Label(Container& parent, Label& owner) : Win32Control(owner, &ParentOf(parent)) {
     Attach(CreateChild("STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
+  void SetColor(Color background) override { SetBackground(background); }
+  void SetFont(const Font& font) override { SetOwnFont(font); }
+  // The system names a control by the static text before it in the tab order,
+  // as the form places its labels.
+  void SetFocusControl(const Control* /*control*/) override {}
 
   void SetWordWrap(bool wrap) override {
     if (Handle() == nullptr) return;
@@ -368,7 +375,7 @@ class Win32Label : public Win32Control {
 };
 
 // A raised one-pixel edge around the panel's area.
-class Win32Panel : public Win32Control {
+class Win32Panel : public Win32Control, public NativePanel {
  public:
   Win32Panel(Container& parent, Panel& owner) : Win32Control(owner, &ParentOf(parent)) {
     RegisterOwnClass("TarvoPanel");
@@ -395,7 +402,7 @@ class Win32Panel : public Win32Control {
 
 // A line at the left edge: the window is the line alone (two pixels wide, as
 // high as the bevel), so that it covers nothing beside it.
-class Win32Bevel : public Win32Control {
+class Win32Bevel : public Win32Control, public NativeBevel {
  public:
   static constexpr int kLineWidth = 2;
 
@@ -428,11 +435,13 @@ class Win32Bevel : public Win32Control {
   }
 };
 
-class Win32CheckBox : public Win32Control {
+class Win32CheckBox : public Win32Control, public NativeCheckBox {
  public:
   Win32CheckBox(Container& parent, CheckBox& owner) : Win32Control(owner, &ParentOf(parent)), box_(owner) {
     Attach(CreateChild("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetChecked(bool checked) override {
     if (Handle() == nullptr) return;
@@ -450,11 +459,13 @@ class Win32CheckBox : public Win32Control {
   CheckBox& box_;
 };
 
-class Win32Button : public Win32Control {
+class Win32Button : public Win32Control, public NativeButton {
  public:
   Win32Button(Container& parent, Button& owner) : Win32Control(owner, &ParentOf(parent)), button_(owner) {
     Attach(CreateChild("BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetDefault(bool is_default) override {
     if (Handle() != nullptr) {
@@ -472,13 +483,15 @@ class Win32Button : public Win32Control {
 
 // An editable drop-down combo box. Its window is as high as the closed box;
 // the list drops below it.
-class Win32ComboBox : public Win32Control {
+class Win32ComboBox : public Win32Control, public NativeComboBox {
  public:
   static constexpr int kListHeight = 200;
 
   Win32ComboBox(Container& parent, ComboBox& owner) : Win32Control(owner, &ParentOf(parent)), combo_(owner) {
     Attach(CreateChild("COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetGeometry(int left, int top, int width, int height) override {
     height_ = height;
@@ -568,11 +581,13 @@ class Win32ComboBox : public Win32Control {
   int height_ = 0;
 };
 
-class Win32Edit : public Win32Control {
+class Win32Edit : public Win32Control, public NativeEdit {
  public:
   Win32Edit(Container& parent, Edit& owner) : Win32Control(owner, &ParentOf(parent)), edit_(owner) {
     Attach(CreateChild("EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void Command(WORD code) override {
     // Every change, from code too, keeps the model's text.
@@ -585,7 +600,7 @@ class Win32Edit : public Win32Control {
   Edit& edit_;
 };
 
-class Win32TrackBar : public Win32Control {
+class Win32TrackBar : public Win32Control, public NativeTrackBar {
  public:
   Win32TrackBar(Container& parent, TrackBar& owner) : Win32Control(owner, &ParentOf(parent)), bar_(owner) {
     // Ticks at the top, none drawn; the thumb's length is ours.
@@ -626,7 +641,7 @@ class Win32TrackBar : public Win32Control {
 
 // The panels' right edges are the sums of the widths; the last reaches the
 // window's right edge.
-class Win32StatusBar : public Win32Control {
+class Win32StatusBar : public Win32Control, public NativeStatusBar {
  public:
   Win32StatusBar(Container& parent, StatusBar& owner) : Win32Control(owner, &ParentOf(parent)) {
     // Our layout places it: no alignment of its own.
@@ -653,7 +668,7 @@ class Win32StatusBar : public Win32Control {
 };
 
 // The top-level window; its geometry is its client area's size.
-class Win32Window : public Win32Control {
+class Win32Window : public Win32Control, public NativeWindow {
  public:
   static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   static constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
@@ -681,6 +696,10 @@ class Win32Window : public Win32Control {
   void SetVisible(bool visible) override {
     if (Handle() != nullptr) ::ShowWindow(Handle(), visible ? SW_SHOW : SW_HIDE);
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
+  void SetColor(Color background) override { SetBackground(background); }
+  void SetFont(const Font& font) override { SetOwnFont(font); }
 
   void SetIcon(int width, int height, const std::uint32_t* argb) override {
     if (Handle() == nullptr) return;
@@ -936,32 +955,32 @@ using win32::Win32Timer;
 using win32::Win32TrackBar;
 using win32::Win32Window;
 
-std::unique_ptr<NativeControl> MakeNativeWindow(Form& owner) { return std::make_unique<Win32Window>(owner); }
-std::unique_ptr<NativeControl> MakeNativeLabel(Container& parent, Label& owner) {
+std::unique_ptr<NativeWindow> MakeNativeWindow(Form& owner) { return std::make_unique<Win32Window>(owner); }
+std::unique_ptr<NativeLabel> MakeNativeLabel(Container& parent, Label& owner) {
   return std::make_unique<Win32Label>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativePanel(Container& parent, Panel& owner) {
+std::unique_ptr<NativePanel> MakeNativePanel(Container& parent, Panel& owner) {
   return std::make_unique<Win32Panel>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeBevel(Container& parent, Bevel& owner) {
+std::unique_ptr<NativeBevel> MakeNativeBevel(Container& parent, Bevel& owner) {
   return std::make_unique<Win32Bevel>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
+std::unique_ptr<NativeCheckBox> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
   return std::make_unique<Win32CheckBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeButton(Container& parent, Button& owner) {
+std::unique_ptr<NativeButton> MakeNativeButton(Container& parent, Button& owner) {
   return std::make_unique<Win32Button>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeComboBox(Container& parent, ComboBox& owner) {
+std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& owner) {
   return std::make_unique<Win32ComboBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeEdit(Container& parent, Edit& owner) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<Win32Edit>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
+std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<Win32TrackBar>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
+std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
   return std::make_unique<Win32StatusBar>(parent, owner);
 }
 std::unique_ptr<NativeTimer> MakeNativeTimer(Timer& owner) { return std::make_unique<Win32Timer>(owner); }

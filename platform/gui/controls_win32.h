@@ -27,7 +27,11 @@ HBRUSH BrushFor(COLORREF colour);
 // window went with its parent's).
 HWND WindowOf(const Control& control);
 
-class Win32Control : public NativeControl {
+// The common part of every Win32 kind's native control (and the chart
+// view's): the window, its font and colours, and the notifications its
+// container passes on. The kinds derive from it and from their kind's
+// interface.
+class Win32Control : public virtual NativeControl {
  public:
   // `owner` is the control this stands under; `parent` the native control of
   // its container (null for a window). The owner is still being made: it is
@@ -44,12 +48,26 @@ class Win32Control : public NativeControl {
   static Win32Control* FromHandle(HWND hwnd);
 
   bool Exists() const override { return hwnd_ != nullptr; }
+  // Nothing reaches the control once its window is detached (the destructor).
+  void Release() override {}
   void SetGeometry(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
-  void SetText(const std::string& text) override;
-  void SetColor(Color background) override;
-  void SetFont(const Font& font) override;
+  // Kept with the control: the system's accessibility interface is not told
+  // of them yet (captions name the controls there).
+  void SetAccessibleName(const std::string& name) override { accessible_name_ = name; }
+  void SetAccessibleDescription(const std::string& description) override {
+    accessible_description_ = description;
+  }
+  const std::string& AccessibleName() const { return accessible_name_; }
+  const std::string& AccessibleDescription() const { return accessible_description_; }
+
+  // For the kinds that have them: the window's text (its notifications meanwhile
+  // are not the user's), its own background and its own font (also its
+  // descendants' that have none of their own).
+  void SetWindowCaption(const std::string& text);
+  void SetBackground(Color background);
+  void SetOwnFont(const Font& font);
 
   // The font in force: its own, else its container's, else the system's
   // default GUI font face at 11 pixels.
@@ -106,6 +124,8 @@ class Win32Control : public NativeControl {
   bool own_window_ = false;  // one of our classes (not subclassed)
   std::optional<Font> font_;
   std::optional<Color> background_;
+  std::string accessible_name_;
+  std::string accessible_description_;
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
