@@ -184,6 +184,8 @@ class Label : public Control {
 class Panel : public Container {
  public:
   explicit Panel(Container& parent);
+  // A panel on a panel (not a copy).
+  explicit Panel(Panel& parent) : Panel(static_cast<Container&>(parent)) {}
 };
 
 class Bevel : public Control {
