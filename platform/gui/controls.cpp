@@ -95,6 +95,12 @@ void Control::SetAccessibleDescription(const std::string& description) {
   if (native_) native_->SetAccessibleDescription(description);
 }
 
+void Control::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  if (native_) native_->SetHint(hint);
+}
+
 void Control::SetAlign(Align align) {
   if (align == align_) return;
   align_ = align;
@@ -336,6 +342,17 @@ void Edit::SetText(const std::string& text) {
   if (native_ != nullptr) native_->SetText(text);
 }
 
+// --- Memo ----------------------------------------------------------------------------
+
+Memo::Memo(Container& parent)
+    : Control(&parent, MakeNativeMemo(parent, *this)), native_(NativeAs<NativeMemo>()) {}
+
+void Memo::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  if (native_ != nullptr) native_->SetText(text);
+}
+
 // --- TrackBar ------------------------------------------------------------------------
 
 TrackBar::TrackBar(Container& parent)
@@ -394,6 +411,61 @@ void StatusBar::SetPanelText(int index, const std::string& text) {
 
 int StatusBar::PanelCount() const { return static_cast<int>(texts_.size()); }
 
+// --- Table ---------------------------------------------------------------------------
+
+Table::Table(Container& parent)
+    : Control(&parent, MakeNativeTable(parent, *this)), native_(NativeAs<NativeTable>()) {}
+
+void Table::SetColumns(const std::vector<Column>& columns) {
+  columns_ = columns;
+  rows_.clear();
+  std::vector<std::string> titles;
+  std::vector<int> widths;
+  for (const Column& column : columns_) {
+    titles.push_back(column.title);
+    widths.push_back(std::max(column.width, 0));
+  }
+  if (native_ != nullptr) native_->SetColumns(titles, widths);
+  Select(-1, true);  // the native's selection went with its rows
+}
+
+void Table::SetRows(const std::vector<std::vector<std::string>>& rows) {
+  rows_ = rows;
+  for (std::vector<std::string>& row : rows_) row.resize(columns_.size());
+  if (native_ != nullptr) {
+    native_->SetRows(rows_);
+    // The native's selection went with its rows.
+    if (selected_ >= 0 && selected_ < RowCount()) native_->SetSelectedRow(selected_);
+  }
+  Select(selected_ < RowCount() ? selected_ : -1, true);
+}
+
+const std::string& Table::Cell(int row, int column) const {
+  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+void Table::SetCell(int row, int column, const std::string& text) {
+  std::string& cell = rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+  if (cell == text) return;
+  cell = text;
+  if (native_ != nullptr) native_->SetCell(row, column, text);
+}
+
+void Table::SetSelectedRow(int row) {
+  if (row < -1 || row >= RowCount()) {
+    throw std::out_of_range("Table::SetSelectedRow: no row " + std::to_string(row));
+  }
+  Select(row, false);
+}
+
+void Table::Select(int row, bool from_native) {
+  if (row == selected_) return;
+  selected_ = row;
+  if (!from_native && native_ != nullptr) native_->SetSelectedRow(row);
+  const Event handler = OnSelect;
+  Guard(handler);
+}
+
 // --- Form ----------------------------------------------------------------------------
 
 Form::Form() : Container(nullptr, MakeNativeWindow(*this)), native_(NativeAs<NativeWindow>()) {}
@@ -441,6 +513,24 @@ void Form::Close() {
   }
 }
 
+void Form::AddShortcut(const std::string& keys, Event handler) {
+  const Shortcut shortcut = Shortcut::Parse(keys);
+  for (auto& [known, known_handler] : shortcuts_) {
+    if (known == shortcut) {
+      known_handler = std::move(handler);
+      return;
+    }
+  }
+  shortcuts_.emplace_back(shortcut, std::move(handler));
+  if (native_ != nullptr) native_->SetShortcut(static_cast<int>(shortcuts_.size()) - 1, shortcut);
+}
+
+void Form::ShortcutPressed(int id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= shortcuts_.size()) return;
+  const Event handler = shortcuts_[static_cast<std::size_t>(id)].second;
+  Guard(handler);
+}
+
 void Form::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
@@ -461,7 +551,12 @@ void Form::WidgetResized(int client_width, int client_height) {
 }
 
 void Form::WidgetClosed() {
+  const bool was_shown = Visible();
   SetVisible(false);
+  if (was_shown) {
+    const Event handler = OnClose;
+    Guard(handler);
+  }
   Application* app = Application::Instance();
   if (app != nullptr && app->MainForm() == this) app->Terminate();
 }
@@ -593,6 +688,12 @@ void NativeEvents::Resized(Form& form, int client_width, int client_height) {
 void NativeEvents::Closed(Form& form) { form.WidgetClosed(); }
 
 bool NativeEvents::EnterPressed(Form& form, const Control* focused) { return form.EnterPressed(focused); }
+
+void NativeEvents::ShortcutPressed(Form& form, int id) { form.ShortcutPressed(id); }
+
+void NativeEvents::RowSelected(Table& table, int row) {
+  table.Select(row >= 0 && row < table.RowCount() ? row : -1, true);
+}
 
 void NativeEvents::Expired(Timer& timer) { timer.Expired(); }
 

@@ -2,6 +2,7 @@
 #include "platform/gui/controls_qt.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -19,12 +21,15 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace tarvo::gui {
@@ -125,6 +130,10 @@ void QtControl::SetAccessibleName(const std::string& name) {
 
 void QtControl::SetAccessibleDescription(const std::string& description) {
   if (widget_) widget_->setAccessibleDescription(QString::fromStdString(description));
+}
+
+void QtControl::SetHint(const std::string& hint) {
+  if (widget_) widget_->setToolTip(QString::fromStdString(hint));
 }
 
 namespace {
@@ -350,6 +359,25 @@ class QtEdit : public QtControl, public NativeEdit {
   }
 };
 
+// --- Memo ----------------------------------------------------------------------------
+
+class QtMemo : public QtControl, public NativeMemo {
+ public:
+  explicit QtMemo(Container& parent) : QtControl(new QPlainTextEdit(ParentWidget(parent))) {
+    auto* text = static_cast<QPlainTextEdit*>(Widget());
+    text->setReadOnly(true);
+    // Read and selected from the keyboard too; Tab goes on to the next control.
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setTabChangesFocus(true);
+    text->setFocusPolicy(Qt::StrongFocus);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  }
+
+  void SetText(const std::string& text) override {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Widget())) edit->setPlainText(ToQString(text));
+  }
+};
+
 // --- TrackBar ------------------------------------------------------------------------
 
 class QtTrackBar : public QtControl, public NativeTrackBar {
@@ -421,6 +449,85 @@ class QtStatusBar : public QtControl, public NativeStatusBar {
   std::vector<QLabel*> panels_;  // owned by the status bar's widget
 };
 
+// --- Table ---------------------------------------------------------------------------
+
+// A table widget without editing, one row selected at a time; Tab leaves it.
+class QtTable : public QtControl, public NativeTable {
+ public:
+  QtTable(Container& parent, Table& owner) : QtControl(new QTableWidget(ParentWidget(parent))) {
+    auto* table = static_cast<QTableWidget*>(Widget());
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setHighlightSections(false);
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [&owner, table] {
+      const QList<QTableWidgetSelectionRange> ranges = table->selectedRanges();
+      NativeEvents::RowSelected(owner, ranges.isEmpty() ? -1 : ranges.front().topRow());
+    });
+  }
+
+  void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    table->setRowCount(0);
+    table->setColumnCount(static_cast<int>(titles.size()));
+    QStringList labels;
+    for (const std::string& title : titles) labels << ToQString(title);
+    table->setHorizontalHeaderLabels(labels);
+    for (std::size_t i = 0; i < widths.size(); ++i) table->setColumnWidth(static_cast<int>(i), widths[i]);
+  }
+
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    table->clearSelection();
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      for (std::size_t column = 0; column < rows[row].size(); ++column) {
+        SetItem(static_cast<int>(row), static_cast<int>(column), rows[row][column]);
+      }
+    }
+  }
+
+  void SetCell(int row, int column, const std::string& text) override {
+    if (Table() == nullptr) return;
+    const QSignalBlocker blocker(Table());
+    SetItem(row, column, text);
+  }
+
+  void SetSelectedRow(int row) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    if (row < 0) {
+      table->clearSelection();
+      table->setCurrentItem(nullptr);
+    } else {
+      table->selectRow(row);
+    }
+  }
+
+ private:
+  QTableWidget* Table() const { return qobject_cast<QTableWidget*>(Widget()); }
+
+  void SetItem(int row, int column, const std::string& text) {
+    QTableWidget* table = Table();
+    if (QTableWidgetItem* item = table->item(row, column)) {
+      item->setText(ToQString(text));
+      return;
+    }
+    auto* item = new QTableWidgetItem(ToQString(text));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    table->setItem(row, column, item);
+  }
+};
+
 // --- Window --------------------------------------------------------------------------
 
 // The window: reports the user's resizing and closing to its form, and lets
@@ -456,9 +563,10 @@ class FormWidget : public QWidget {
 
 class QtWindow : public QtControl, public NativeWindow {
  public:
-  explicit QtWindow(Form& owner) : QtControl(new FormWidget(&owner)) {}
+  explicit QtWindow(Form& owner) : QtControl(new FormWidget(&owner)), form_(owner) {}
 
   void Release() override {
+    released_ = true;
     if (auto* window = dynamic_cast<FormWidget*>(Widget())) window->Detach();
   }
 
@@ -504,6 +612,42 @@ class QtWindow : public QtControl, public NativeWindow {
   void Close() override {
     if (QWidget* widget = Widget()) widget->close();
   }
+
+  void SetShortcut(int id, const Shortcut& shortcut) override {
+    QWidget* widget = Widget();
+    if (widget == nullptr) return;
+    QShortcut*& key = shortcuts_[id];
+    if (key == nullptr) {
+      // A child of the window: active while the window is, and gone with it.
+      key = new QShortcut(widget);
+      key->setContext(Qt::WindowShortcut);
+      QObject::connect(key, &QShortcut::activated, key, [this, id] {
+        if (!released_) NativeEvents::ShortcutPressed(form_, id);
+      });
+    }
+    key->setKey(KeySequenceOf(shortcut));
+  }
+
+ private:
+  static QKeySequence KeySequenceOf(const Shortcut& shortcut) {
+    int key = 0;
+    if (shortcut.key == Shortcut::kEscape) {
+      key = Qt::Key_Escape;
+    } else if (shortcut.key >= Shortcut::kF1 && shortcut.key <= Shortcut::kF12) {
+      key = Qt::Key_F1 + (shortcut.key - Shortcut::kF1);
+    } else {
+      key = shortcut.key;  // Qt::Key_A to Qt::Key_Z and Qt::Key_0 to Qt::Key_9 are their characters
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (shortcut.ctrl) modifiers |= Qt::ControlModifier;
+    if (shortcut.shift) modifiers |= Qt::ShiftModifier;
+    if (shortcut.alt) modifiers |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+  }
+
+  Form& form_;
+  std::map<int, QShortcut*> shortcuts_;  // owned by the window's widget
+  bool released_ = false;
 };
 
 // --- Timer ---------------------------------------------------------------------------
@@ -552,6 +696,12 @@ std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& 
 }
 std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<QtEdit>(parent, owner);
+}
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& /*owner*/) {
+  return std::make_unique<QtMemo>(parent);
+}
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
+  return std::make_unique<QtTable>(parent, owner);
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<QtTrackBar>(parent, owner);

@@ -54,6 +54,7 @@ class QtControl : public virtual NativeControl {
   void SetEnabled(bool enabled) override;
   void SetAccessibleName(const std::string& name) override;
   void SetAccessibleDescription(const std::string& description) override;
+  void SetHint(const std::string& hint) override;
 
  private:
   QPointer<QWidget> widget_;

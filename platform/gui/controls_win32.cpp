@@ -16,6 +16,10 @@ namespace {
 
 // The property that marks our controls' windows with their native control.
 constexpr const char* kControlProperty = "TarvoControl";
+// The property of a top-level window that holds its tool tip control.
+constexpr const char* kTooltipProperty = "TarvoTooltip";
+// Posted to a container for the child in lParam (PostDeferred).
+constexpr UINT kDeferredMessage = WM_APP + 1;
 
 HINSTANCE Module() { return ::GetModuleHandleA(nullptr); }
 
@@ -200,6 +204,51 @@ void Win32Control::SetEnabled(bool enabled) {
   if (hwnd_ != nullptr) ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 
+namespace {
+
+// The tool tip control of a top-level window, made with its first hint.
+HWND TooltipOf(HWND root) {
+  if (auto tip = static_cast<HWND>(::GetPropA(root, kTooltipProperty))) return tip;
+  const HWND tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr, Module(), nullptr);
+  if (tip == nullptr) return nullptr;
+  // Long hints break into lines instead of running off the screen.
+  ::SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 400);
+  ::SetPropA(root, kTooltipProperty, tip);
+  return tip;
+}
+
+}  // namespace
+
+void Win32Control::SetHint(const std::string& hint) {
+  hint_ = hint;
+  if (hwnd_ == nullptr) return;
+  const HWND root = ::GetAncestor(hwnd_, GA_ROOT);
+  const HWND tip = TooltipOf(root != nullptr ? root : hwnd_);
+  if (tip == nullptr) return;
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;  // what the common controls before version 6 take
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = root;
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+  tool.lpszText = hint_.data();
+  if (hint_.empty()) {
+    if (hint_tool_) ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    hint_tool_ = false;
+  } else if (hint_tool_) {
+    ::SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    hint_tool_ = ::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+  }
+}
+
+void Win32Control::PostDeferred() {
+  if (hwnd_ != nullptr && ParentHandle() != nullptr) {
+    ::PostMessageA(ParentHandle(), kDeferredMessage, 0, reinterpret_cast<LPARAM>(hwnd_));
+  }
+}
+
 void Win32Control::SetWindowCaption(const std::string& text) {
   if (hwnd_ != nullptr) SetTextQuietly(hwnd_, text, changing_);
 }
@@ -276,6 +325,22 @@ LRESULT Win32Control::Message(UINT message, WPARAM wparam, LPARAM lparam, bool& 
         }
       }
       return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header != nullptr) {
+        if (auto* child = static_cast<Win32Control*>(::GetPropA(header->hwndFrom, kControlProperty))) {
+          child->Notified(*header);
+        }
+      }
+      return 0;
+    }
+    case kDeferredMessage:
+      if (auto* child =
+              static_cast<Win32Control*>(::GetPropA(reinterpret_cast<HWND>(lparam), kControlProperty))) {
+        child->Deferred();
+      }
+      handled = true;
+      return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
@@ -321,11 +386,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
 LRESULT CALLBACK ChildSubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR /*id*/,
                                    DWORD_PTR data) {
+  auto* self = reinterpret_cast<Win32Control*>(data);
   if (message == WM_NCDESTROY) {
     // The window goes with its parent's: the control no longer has one.
-    reinterpret_cast<Win32Control*>(data)->Detach();
+    self->Detach();
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
   }
-  return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  LRESULT result = 0;
+  bool taken = false;
+  Guarded([&] { taken = self->ChildMessage(message, wparam, lparam, result); });
+  return taken ? result : ::DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 namespace {
@@ -600,6 +670,32 @@ class Win32Edit : public Win32Control, public NativeEdit {
   Edit& edit_;
 };
 
+// A read-only edit control of several lines. Tab leaves it (a multi-line edit
+// control would keep it), Enter goes on to the form; its lines end with CR LF.
+class Win32Memo : public Win32Control, public NativeMemo {
+ public:
+  Win32Memo(Container& parent, Memo& owner) : Win32Control(owner, &ParentOf(parent)) {
+    Attach(CreateChild("EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                       WS_EX_CLIENTEDGE));
+  }
+
+  void SetText(const std::string& text) override {
+    std::string lines;
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      if (c != '\r') lines += c;
+    }
+    SetWindowCaption(lines);
+  }
+
+ protected:
+  bool ChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
+    if (message != WM_GETDLGCODE) return false;
+    result = ::DefSubclassProc(Handle(), message, wparam, lparam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return true;
+  }
+};
+
 class Win32TrackBar : public Win32Control, public NativeTrackBar {
  public:
   Win32TrackBar(Container& parent, TrackBar& owner) : Win32Control(owner, &ParentOf(parent)), bar_(owner) {
@@ -665,6 +761,113 @@ class Win32StatusBar : public Win32Control, public NativeStatusBar {
     if (Handle() == nullptr) return;
     ::SendMessageA(Handle(), SB_SETTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
   }
+};
+
+// A list view in report mode: one row selected at a time, the whole row.
+class Win32Table : public Win32Control, public NativeTable {
+ public:
+  Win32Table(Container& parent, Table& owner) : Win32Control(owner, &ParentOf(parent)), table_(owner) {
+    Attach(CreateChild(WC_LISTVIEWA,
+                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+                       WS_EX_CLIENTEDGE));
+    if (Handle() != nullptr) {
+      ::SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    }
+  }
+
+  void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+    while (::SendMessageA(Handle(), LVM_DELETECOLUMN, 0, 0) != FALSE) {
+    }
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      LVCOLUMNA column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+      column.pszText = const_cast<char*>(titles[i].c_str());
+      column.cx = i < widths.size() ? widths[i] : 0;
+      column.iSubItem = static_cast<int>(i);
+      ::SendMessageA(Handle(), LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    changing_ = false;
+  }
+
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    ::SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      LVITEMA item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = static_cast<int>(row);
+      item.pszText = const_cast<char*>(rows[row].empty() ? "" : rows[row][0].c_str());
+      ::SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      for (std::size_t column = 1; column < rows[row].size(); ++column) {
+        SetText(static_cast<int>(row), static_cast<int>(column), rows[row][column]);
+      }
+    }
+    ::SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(Handle(), nullptr, TRUE);
+    changing_ = false;
+  }
+
+  void SetCell(int row, int column, const std::string& text) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    SetText(row, column, text);
+    changing_ = false;
+  }
+
+  void SetSelectedRow(int row) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    // -1: every row.
+    ::SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    if (row >= 0) {
+      item.state = LVIS_SELECTED | LVIS_FOCUSED;
+      ::SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      ::SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    }
+    changing_ = false;
+  }
+
+  void Notified(const NMHDR& header) override {
+    if (header.code != LVN_ITEMCHANGED || changing_) return;
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    if ((change.uChanged & LVIF_STATE) == 0 || ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) == 0)
+      return;
+    if ((change.uNewState & LVIS_SELECTED) != 0) {
+      NativeEvents::RowSelected(table_, change.iItem);
+    } else {
+      // A row lost the selection: another may take it in the same move, so
+      // look once this move's notifications are through.
+      PostDeferred();
+    }
+  }
+
+  void Deferred() override {
+    if (Handle() == nullptr) return;
+    NativeEvents::RowSelected(
+        table_,
+        static_cast<int>(::SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
+  }
+
+  // The list's own colours, as the system draws them.
+  HBRUSH Colors(HDC /*dc*/) override { return nullptr; }
+
+ private:
+  void SetText(int row, int column, const std::string& text) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(Handle(), LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+
+  Table& table_;
 };
 
 // The top-level window; its geometry is its client area's size.
@@ -752,6 +955,34 @@ class Win32Window : public Win32Control, public NativeWindow {
     if (Handle() != nullptr) ::SendMessageA(Handle(), WM_CLOSE, 0, 0);
   }
 
+  void SetShortcut(int id, const Shortcut& shortcut) override {
+    for (auto& [known_id, known] : shortcuts_) {
+      if (known_id == id) {
+        known = shortcut;
+        return;
+      }
+    }
+    shortcuts_.emplace_back(id, shortcut);
+  }
+
+  // A key pressed within the window, with the modifiers held: true when it
+  // was one of the form's shortcuts (which then ran).
+  bool TakeShortcut(WPARAM key) {
+    if (released_) return false;
+    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
+    for (const auto& [id, shortcut] : shortcuts_) {
+      if (shortcut.ctrl == ctrl && shortcut.shift == shift && shortcut.alt == alt &&
+          VirtualKeyOf(shortcut) == key) {
+        const int taken = id;
+        Guarded([&] { NativeEvents::ShortcutPressed(form_, taken); });
+        return true;
+      }
+    }
+    return false;
+  }
+
   void Release() override { released_ = true; }
 
  protected:
@@ -802,8 +1033,17 @@ class Win32Window : public Win32Control, public NativeWindow {
     return icon;
   }
 
+  static WPARAM VirtualKeyOf(const Shortcut& shortcut) {
+    if (shortcut.key == Shortcut::kEscape) return VK_ESCAPE;
+    if (shortcut.key >= Shortcut::kF1 && shortcut.key <= Shortcut::kF12) {
+      return static_cast<WPARAM>(VK_F1 + (shortcut.key - Shortcut::kF1));
+    }
+    return static_cast<WPARAM>(shortcut.key);  // the letters' and digits' keys are their characters
+  }
+
   Form& form_;
   std::vector<HICON> icons_;
+  std::vector<std::pair<int, Shortcut>> shortcuts_;
   bool creating_ = false;
   bool released_ = false;  // the form is going
 };
@@ -920,9 +1160,29 @@ bool HandleEnter(HWND target) {
   return taken;
 }
 
+// A key pressed in one of our forms: the form's shortcuts take it, unless it
+// is Esc and an open drop-down list wants it to close.
+bool HandleShortcut(HWND target, WPARAM key) {
+  const HWND root = ::GetAncestor(target, GA_ROOT);
+  auto* window = dynamic_cast<Win32Window*>(Win32Control::FromHandle(root));
+  if (window == nullptr) return false;
+  if (key == VK_ESCAPE) {
+    Win32Control* focused = Win32Control::FromHandle(::GetFocus());
+    if (focused != nullptr && dynamic_cast<ComboBox*>(&focused->Owner()) != nullptr &&
+        ::SendMessageA(focused->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0) {
+      return false;
+    }
+  }
+  return window->TakeShortcut(key);
+}
+
 }  // namespace
 
 void DispatchLoopMessage(MSG& message) {
+  if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.hwnd != nullptr &&
+      HandleShortcut(message.hwnd, message.wParam)) {
+    return;
+  }
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd != nullptr &&
       HandleEnter(message.hwnd)) {
     return;
@@ -949,8 +1209,10 @@ using win32::Win32CheckBox;
 using win32::Win32ComboBox;
 using win32::Win32Edit;
 using win32::Win32Label;
+using win32::Win32Memo;
 using win32::Win32Panel;
 using win32::Win32StatusBar;
+using win32::Win32Table;
 using win32::Win32Timer;
 using win32::Win32TrackBar;
 using win32::Win32Window;
@@ -979,6 +1241,12 @@ std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<Win32TrackBar>(parent, owner);
+}
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner) {
+  return std::make_unique<Win32Memo>(parent, owner);
+}
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
+  return std::make_unique<Win32Table>(parent, owner);
 }
 std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
   return std::make_unique<Win32StatusBar>(parent, owner);

@@ -61,6 +61,8 @@ class Win32Control : public virtual NativeControl {
   }
   const std::string& AccessibleName() const { return accessible_name_; }
   const std::string& AccessibleDescription() const { return accessible_description_; }
+  // A tool of its window's tool tip control (one for each top-level window).
+  void SetHint(const std::string& hint) override;
 
   // For the kinds that have them: the window's text (its notifications meanwhile
   // are not the user's), its own background and its own font (also its
@@ -87,6 +89,11 @@ class Win32Control : public virtual NativeControl {
   virtual void Command(WORD /*code*/) {}
   // WM_HSCROLL from this control (a track bar).
   virtual void HorizontalScroll() {}
+  // WM_NOTIFY from this control (a list view).
+  virtual void Notified(const NMHDR& /*header*/) {}
+  // What the control asked for with PostDeferred, once the messages before it
+  // have been handled.
+  virtual void Deferred() {}
   // WM_CTLCOLOR*: sets the colours on `dc` and returns the background brush,
   // or null for the system's default.
   virtual HBRUSH Colors(HDC dc);
@@ -109,6 +116,13 @@ class Win32Control : public virtual NativeControl {
   // The window's own geometry call, for kinds that place their window
   // differently from the model (a combo box's list, a bevel's line).
   void Move(int left, int top, int width, int height);
+  // A window of a system class: its messages before the class's own handling;
+  // true with `result` set when the control took the message.
+  virtual bool ChildMessage(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/, LRESULT& /*result*/) {
+    return false;
+  }
+  // Asks for Deferred through the container's queue.
+  void PostDeferred();
   // True while this control's window is being changed from code: the
   // notifications it sends meanwhile are not the user's.
   bool changing_ = false;
@@ -126,6 +140,8 @@ class Win32Control : public virtual NativeControl {
   std::optional<Color> background_;
   std::string accessible_name_;
   std::string accessible_description_;
+  std::string hint_;
+  bool hint_tool_ = false;  // the window's tool tip control has a tool for it
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

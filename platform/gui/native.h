@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/gui/color.h"
+#include "platform/gui/shortcut.h"
 
 namespace tarvo::gui {
 
@@ -32,9 +33,11 @@ class Control;
 class Edit;
 class Form;
 class Label;
+class Memo;
 class Panel;
 class Bevel;
 class StatusBar;
+class Table;
 class Timer;
 class TrackBar;
 
@@ -65,6 +68,9 @@ class NativeControl {
   // What assistive technology announces; the text shown stays as it is.
   virtual void SetAccessibleName(const std::string& name) = 0;
   virtual void SetAccessibleDescription(const std::string& description) = 0;
+  // The hint shown while the mouse rests on the control (a tool tip); empty
+  // shows none.
+  virtual void SetHint(const std::string& hint) = 0;
 };
 
 // The top-level window of a form.
@@ -82,6 +88,10 @@ class NativeWindow : public virtual NativeControl {
   virtual void Show() = 0;
   // Closes the window as the user would; it reports Closed.
   virtual void Close() = 0;
+  // While the window is active, the key combination is reported as
+  // ShortcutPressed with `id`, whichever of its controls has the focus; the
+  // same id again gives it a new combination.
+  virtual void SetShortcut(int id, const Shortcut& shortcut) = 0;
 };
 
 class NativeLabel : public virtual NativeControl {
@@ -133,6 +143,14 @@ class NativeEdit : public virtual NativeControl {
   virtual void SetText(const std::string& text) = 0;
 };
 
+// A read-only text of several lines that wraps at word ends, scrolls, and
+// takes the focus by Tab (and gives it on by Tab).
+class NativeMemo : public virtual NativeControl {
+ public:
+  // Lines end with '\n'.
+  virtual void SetText(const std::string& text) = 0;
+};
+
 class NativeTrackBar : public virtual NativeControl {
  public:
   // From code: not reported back as the user's move.
@@ -149,6 +167,20 @@ class NativeStatusBar : public virtual NativeControl {
   virtual void SetPanelText(int index, const std::string& text) = 0;
 };
 
+// A read-only table: titled columns, rows of cell texts, one selected row (or
+// none) that the user moves with the mouse and the arrow keys.
+class NativeTable : public virtual NativeControl {
+ public:
+  // The columns' titles and widths in pixels; the rows go.
+  virtual void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) = 0;
+  // Every row, each with a text per column; the selection goes with the old ones.
+  virtual void SetRows(const std::vector<std::vector<std::string>>& rows) = 0;
+  virtual void SetCell(int row, int column, const std::string& text) = 0;
+  // The selected row, or -1 for none; from code: not reported back as the
+  // user's choice.
+  virtual void SetSelectedRow(int row) = 0;
+};
+
 // The backend's makers, one per kind; `owner` is the control being made (not
 // yet complete: the maker only keeps the reference), `parent` its container.
 std::unique_ptr<NativeWindow> MakeNativeWindow(Form& owner);
@@ -159,8 +191,10 @@ std::unique_ptr<NativeCheckBox> MakeNativeCheckBox(Container& parent, CheckBox& 
 std::unique_ptr<NativeButton> MakeNativeButton(Container& parent, Button& owner);
 std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& owner);
 std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner);
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner);
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner);
 std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner);
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner);
 
 // A repeating toolkit timer.
 class NativeTimer {
@@ -233,6 +267,10 @@ class NativeEvents {
   // Enter in the window: `focused` is the control that has the focus, or null.
   // True when a button took it.
   static bool EnterPressed(Form& form, const Control* focused);
+  // The key combination the form gave `id` (SetShortcut) was pressed.
+  static void ShortcutPressed(Form& form, int id);
+  // The user selected a row of the table (-1: none).
+  static void RowSelected(Table& table, int row);
   static void Expired(Timer& timer);
 };
 

@@ -253,6 +253,8 @@ void Recorded::SetAccessibleDescription(const std::string& description) {
   Record("SetAccessibleDescription", {description});
 }
 
+void Recorded::SetHint(const std::string& hint) { Record("SetHint", {hint}); }
+
 Recorded& Of(const Control& control) {
   auto* recorded = dynamic_cast<Recorded*>(control.Native());
   if (recorded == nullptr) throw std::logic_error("the control has no recording native");
@@ -297,9 +299,30 @@ class RecordedWindow : public Recorded, public NativeWindow {
     RequireWindow("Enter");
     return NativeEvents::EnterPressed(form_, focused);
   }
+  void SetShortcut(int id, const Shortcut& shortcut) override {
+    Record("SetShortcut", {Text(id), shortcut.Text()});
+    for (auto& [known_id, known] : shortcuts_) {
+      if (known_id == id) {
+        known = shortcut;
+        return;
+      }
+    }
+    shortcuts_.emplace_back(id, shortcut);
+  }
+  bool UserShortcut(const Shortcut& pressed) {
+    RequireWindow("shortcut");
+    for (const auto& [id, shortcut] : shortcuts_) {
+      if (shortcut == pressed) {
+        NativeEvents::ShortcutPressed(form_, id);
+        return true;
+      }
+    }
+    return false;
+  }
 
  private:
   Form& form_;
+  std::vector<std::pair<int, Shortcut>> shortcuts_;
 };
 
 class RecordedLabel : public Recorded, public NativeLabel {
@@ -428,6 +451,45 @@ class RecordedEdit : public Recorded, public NativeEdit {
   Edit& edit_;
 };
 
+class RecordedMemo : public Recorded, public NativeMemo {
+ public:
+  RecordedMemo(Container& parent, Memo& owner) : Recorded("Memo", owner, ParentOf(parent)) {}
+
+  void SetText(const std::string& text) override { Record("SetText", {text}); }
+};
+
+class RecordedTable : public Recorded, public NativeTable {
+ public:
+  RecordedTable(Container& parent, Table& owner)
+      : Recorded("Table", owner, ParentOf(parent)), table_(owner) {}
+
+  // Rows are recorded as their cells joined by '|', one argument each.
+  void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) override {
+    Record("SetColumns", {Text(titles), Text(widths)});
+    rows_ = 0;
+  }
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    Arguments arguments;
+    for (const auto& row : rows) arguments.push_back(Text(row));
+    Record("SetRows", arguments);
+    rows_ = static_cast<int>(rows.size());
+  }
+  void SetCell(int row, int column, const std::string& text) override {
+    Record("SetCell", {Text(row), Text(column), text});
+  }
+  void SetSelectedRow(int row) override { Record("SetSelectedRow", {Text(row)}); }
+
+  void UserSelect(int row) {
+    RequireWindow("select");
+    if (row < -1 || row >= rows_) throw std::logic_error("no row " + std::to_string(row) + " to select");
+    NativeEvents::RowSelected(table_, row);
+  }
+
+ private:
+  Table& table_;
+  int rows_ = 0;
+};
+
 class RecordedTrackBar : public Recorded, public NativeTrackBar {
  public:
   RecordedTrackBar(Container& parent, TrackBar& owner)
@@ -488,6 +550,10 @@ void UserClose(const Form& form) { As<RecordedWindow>(form).UserClose(); }
 bool UserEnter(const Form& form, const Control* focused) {
   return As<RecordedWindow>(form).UserEnter(focused);
 }
+bool UserShortcut(const Form& form, const std::string& keys) {
+  return As<RecordedWindow>(form).UserShortcut(Shortcut::Parse(keys));
+}
+void UserSelectRow(const Table& table, int row) { As<RecordedTable>(table).UserSelect(row); }
 
 // --- Timers ------------------------------------------------------------------------------
 
@@ -627,6 +693,12 @@ std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<RecordedTrackBar>(parent, owner);
+}
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner) {
+  return std::make_unique<RecordedMemo>(parent, owner);
+}
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
+  return std::make_unique<RecordedTable>(parent, owner);
 }
 std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
   return std::make_unique<RecordedStatusBar>(parent, owner);

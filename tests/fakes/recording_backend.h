@@ -111,6 +111,7 @@ class Recorded : public virtual NativeControl {
   void SetEnabled(bool enabled) override;
   void SetAccessibleName(const std::string& name) override;
   void SetAccessibleDescription(const std::string& description) override;
+  void SetHint(const std::string& hint) override;
 
   // Records a call here and in the backend's log.
   void Record(const std::string& function, Arguments arguments = {});
@@ -289,5 +290,10 @@ void UserClose(const Form& form);
 // Enter in the window, with `focused` holding the focus (or none); whether a
 // button took it.
 bool UserEnter(const Form& form, const Control* focused);
+// The key combination pressed while the window is active (as Shortcut::Parse
+// reads it); whether the window had been given it.
+bool UserShortcut(const Form& form, const std::string& keys);
+// The user selects a row of the table (-1: none), with the mouse or the keys.
+void UserSelectRow(const Table& table, int row);
 
 }  // namespace tarvo::gui::recording

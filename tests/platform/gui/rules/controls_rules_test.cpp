@@ -354,6 +354,19 @@ TEST_F(ControlsRulesTest, NamesAndDescriptionsReachTheNativeOnlyWhenTheyChange) 
   EXPECT_EQ(Of(edit).CountOf("SetText"), 1);  // the text is left alone
 }
 
+TEST_F(ControlsRulesTest, AHintReachesTheNativeOnlyWhenItChanges) {
+  Button button(*form);
+  Table table(*form);
+  for (Control* control : std::vector<Control*>{&button, &table, form.get()}) {
+    control->SetHint("Core clock window (Ctrl+K)");
+    control->SetHint("Core clock window (Ctrl+K)");
+    control->SetHint("");
+    EXPECT_EQ(Of(*control).CallsOf("SetHint"),
+              (std::vector<Arguments>{{"Core clock window (Ctrl+K)"}, {""}}));
+    EXPECT_EQ(control->Hint(), "");
+  }
+}
+
 TEST_F(ControlsRulesTest, AChildIsShownWithItsParentAndAWindowStartsHidden) {
   Panel panel(*form);
   Label label(panel);

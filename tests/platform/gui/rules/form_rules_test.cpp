@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ using recording::UserClose;
 using recording::UserEnter;
 using testing::Arguments;
 using testing::Of;
+using testing::TheBackend;
 
 class FormRulesTest : public testing::RulesTest {};
 
@@ -110,6 +112,53 @@ TEST_F(FormRulesTest, ClosingTheMainFormEndsTheApplicationAndAnotherFormOnlyHide
   UserClose(*form);
   EXPECT_FALSE(form->Visible());
   EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(FormRulesTest, OnCloseRunsWhenAShownFormClosesByTheUserOrFromCode) {
+  Form second;
+  std::vector<std::string> closed;
+  second.OnClose = [&] { closed.push_back(second.Visible() ? "shown" : "hidden"); };
+  second.Close();  // never shown: nothing closes
+  EXPECT_TRUE(closed.empty());
+  second.Show();
+  UserClose(second);
+  second.Show();
+  second.Close();
+  second.Close();
+  EXPECT_EQ(closed, (std::vector<std::string>{"hidden", "hidden"}));
+  EXPECT_EQ(Of(second).Last("SetVisible"), (Arguments{"false"}));
+
+  // The main form's: its exception is shown, and the application still ends.
+  app->CreateForm(*form);
+  form->Show();
+  form->OnClose = [] { throw std::runtime_error("log not saved"); };
+  UserClose(*form);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"log not saved"});
+  EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(FormRulesTest, ASecondFormClosedByTheUserLeavesTheLoopRunning) {
+  Form second;
+  second.SetBounds(0, 0, 300, 200);
+  app->CreateForm(*form);
+  int closes = 0;
+  second.OnClose = [&] { ++closes; };
+  std::vector<std::string> seen;
+  TheBackend().Post([&] {
+    second.Show();
+    seen.push_back(second.Visible() ? "second shown" : "second hidden");
+  });
+  TheBackend().Post([&] { UserClose(second); });
+  TheBackend().Post([&] {
+    seen.push_back(app->Terminated() ? "ended" : "running");
+    second.Show();  // shown again, raised
+    UserClose(*form);
+  });
+  EXPECT_EQ(app->Run(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"second shown", "running"}));
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(Of(second).CountOf("Show"), 2);
+  EXPECT_TRUE(second.Visible());  // the main form's end closes no other window
 }
 
 TEST_F(FormRulesTest, CaptionFontColourAndIconReachTheWindow) {
