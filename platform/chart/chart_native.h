@@ -15,19 +15,13 @@ namespace tarvo::chart {
 
 class ChartView;
 
-// Implemented beside the backend's native control of the view (the object
-// that MakeNativeChart makes is both).
-class NativeChart {
+// The view's kind of native control: what every control does, and the chart.
+class NativeChart : public virtual gui::NativeControl {
  public:
-  NativeChart() = default;
-  virtual ~NativeChart() = default;
-  NativeChart(const NativeChart&) = delete;
-  NativeChart& operator=(const NativeChart&) = delete;
-
   // The model changed: repaint on the next pass of the event loop.
   virtual void ModelChanged() = 0;
   // A point was added at the end of a series (by their indices).
-  virtual void PointAdded(std::size_t /*series*/, std::size_t /*index*/) {}
+  virtual void PointAdded(std::size_t series, std::size_t index) = 0;
   // The view's style changed.
   virtual void StyleChanged() = 0;
   // Draw now, if the chart can be seen.
@@ -42,6 +36,6 @@ class NativeChart {
   virtual void HideZoomRectangle() = 0;
 };
 
-std::unique_ptr<gui::NativeControl> MakeNativeChart(gui::Container& parent, ChartView& owner);
+std::unique_ptr<NativeChart> MakeNativeChart(gui::Container& parent, ChartView& owner);
 
 }  // namespace tarvo::chart

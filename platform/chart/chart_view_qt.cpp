@@ -707,7 +707,7 @@ class QtChart : public gui::QtControl, public NativeChart {
 
 }  // namespace
 
-std::unique_ptr<gui::NativeControl> MakeNativeChart(gui::Container& parent, ChartView& owner) {
+std::unique_ptr<NativeChart> MakeNativeChart(gui::Container& parent, ChartView& owner) {
   return std::make_unique<QtChart>(parent, owner);
 }
 

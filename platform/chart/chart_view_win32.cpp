@@ -135,7 +135,7 @@ struct LegendEntry {
 class Win32Chart : public gui::win32::Win32Control, public NativeChart {
  public:
   Win32Chart(gui::Container& parent, ChartView& owner)
-      : Win32Control(owner, static_cast<Win32Control*>(parent.Native())), view_(owner) {
+      : Win32Control(owner, dynamic_cast<Win32Control*>(parent.Native())), view_(owner) {
     RegisterOwnClass("TarvoChart");
     // A tab stop of its own, for its keyboard (its scroll buttons are pressed
     // with the mouse; the arrow keys pan the same way).
@@ -152,6 +152,8 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     repaint_pending_ = true;
     ::InvalidateRect(Handle(), nullptr, FALSE);
   }
+  // Drawn from the model with the next repaint.
+  void PointAdded(std::size_t /*series*/, std::size_t /*index*/) override {}
   void StyleChanged() override { ModelChanged(); }
 
   void RepaintNow() override {
@@ -526,7 +528,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
 
 }  // namespace
 
-std::unique_ptr<gui::NativeControl> MakeNativeChart(gui::Container& parent, ChartView& owner) {
+std::unique_ptr<NativeChart> MakeNativeChart(gui::Container& parent, ChartView& owner) {
   return std::make_unique<Win32Chart>(parent, owner);
 }
 

@@ -39,6 +39,10 @@ class Win32Application : public NativeApplication {
     }
   }
 
+  // The taskbar matches the window to the program by the program's file (and
+  // the shortcut that started it); there is no desktop entry to name.
+  void SetDesktopFileName(const std::string& /*id*/) override {}
+
  private:
   bool quit_ = false;
 };

@@ -95,6 +95,12 @@ void Control::SetAccessibleDescription(const std::string& description) {
   if (native_) native_->SetAccessibleDescription(description);
 }
 
+void Control::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  if (native_) native_->SetHint(hint);
+}
+
 void Control::SetAlign(Align align) {
   if (align == align_) return;
   align_ = align;
@@ -166,22 +172,23 @@ void Container::Realign() {
 
 // --- Label ---------------------------------------------------------------------
 
-Label::Label(Container& parent) : Control(&parent, MakeNativeLabel(parent, *this)) {}
+Label::Label(Container& parent)
+    : Control(&parent, MakeNativeLabel(parent, *this)), native_(NativeAs<NativeLabel>()) {}
 
 void Label::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
   FitText();
 }
 
 void Label::SetFocusControl(Control* control) {
   focus_control_ = control;
-  if (Native() != nullptr) Native()->SetFocusControl(control);
+  if (native_ != nullptr) native_->SetFocusControl(control);
 }
 
 void Label::SetWordWrap(bool wrap) {
   word_wrap_ = wrap;
-  if (NativeControl* native = Native()) native->SetWordWrap(wrap);
+  if (native_ != nullptr) native_->SetWordWrap(wrap);
   FitText();
 }
 
@@ -191,7 +198,7 @@ void Label::SetAutoSize(bool auto_size) {
 }
 
 void Label::SetColor(Color background) {
-  if (NativeControl* native = Native()) native->SetColor(background);
+  if (native_ != nullptr) native_->SetColor(background);
 }
 
 void Label::SetFont(const Font& font) {
@@ -206,14 +213,12 @@ void Label::SetFontColor(Color color) {
 }
 
 void Label::ApplyFont() {
-  if (NativeControl* native = Native()) native->SetFont(font_);
+  if (native_ != nullptr) native_->SetFont(font_);
 }
 
 void Label::FitText() {
-  if (!auto_size_ || word_wrap_) return;
-  NativeControl* native = Native();
-  if (native == nullptr) return;
-  const std::optional<Size> size = native->TextSize();
+  if (!auto_size_ || word_wrap_ || native_ == nullptr) return;
+  const std::optional<Size> size = native_->TextSize();
   if (!size) return;
   if (GetAlign() == Align::None) {
     SetBounds(Left(), Top(), size->width, size->height);
@@ -230,17 +235,18 @@ Bevel::Bevel(Container& parent) : Control(&parent, MakeNativeBevel(parent, *this
 
 // --- CheckBox ------------------------------------------------------------------------
 
-CheckBox::CheckBox(Container& parent) : Control(&parent, MakeNativeCheckBox(parent, *this)) {}
+CheckBox::CheckBox(Container& parent)
+    : Control(&parent, MakeNativeCheckBox(parent, *this)), native_(NativeAs<NativeCheckBox>()) {}
 
 void CheckBox::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void CheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
-  if (NativeControl* native = Native()) native->SetChecked(checked);
+  if (native_ != nullptr) native_->SetChecked(checked);
   const Event handler = OnClick;
   Guard(handler);
 }
@@ -254,16 +260,17 @@ void CheckBox::Toggled(bool checked) {
 
 // --- Button --------------------------------------------------------------------------
 
-Button::Button(Container& parent) : Control(&parent, MakeNativeButton(parent, *this)) {}
+Button::Button(Container& parent)
+    : Control(&parent, MakeNativeButton(parent, *this)), native_(NativeAs<NativeButton>()) {}
 
 void Button::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void Button::SetDefault(bool is_default) {
   default_ = is_default;
-  if (NativeControl* native = Native()) native->SetDefault(is_default);
+  if (native_ != nullptr) native_->SetDefault(is_default);
 }
 
 void Button::Click() {
@@ -274,49 +281,48 @@ void Button::Click() {
 
 // --- ComboBox ------------------------------------------------------------------------
 
-ComboBox::ComboBox(Container& parent) : Control(&parent, MakeNativeComboBox(parent, *this)) {}
+ComboBox::ComboBox(Container& parent)
+    : Control(&parent, MakeNativeComboBox(parent, *this)), native_(NativeAs<NativeComboBox>()) {}
 
 std::string ComboBox::Text() const { return text_; }
 
 void ComboBox::SetText(const std::string& text) {
   text_ = text;
-  if (NativeControl* native = Native()) native->SetText(text);
+  if (native_ != nullptr) native_->SetText(text);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items) {
   items_ = items;
   // The text stays what it was, as it does in the class library.
-  if (NativeControl* native = Native()) native->SetItems(items, text_);
+  if (native_ != nullptr) native_->SetItems(items, text_);
 }
 
 std::vector<std::string> ComboBox::Items() const { return items_; }
 
 void ComboBox::SetItemHeight(int height) {
   item_height_ = height;
-  if (NativeControl* native = Native()) native->SetItemHeight(height);
+  if (native_ != nullptr) native_->SetItemHeight(height);
 }
 
 void ComboBox::UserSetText(const std::string& text) {
-  NativeControl* native = Native();
-  if (native == nullptr || !native->Exists()) {
+  if (native_ == nullptr || !native_->Exists()) {
     text_ = text;
     RaiseChange();
     return;
   }
-  native->UserType(text);  // reports back as typing does
+  native_->UserType(text);  // reports back as typing does
 }
 
 void ComboBox::UserPick(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
     throw std::out_of_range("ComboBox::UserPick: no item " + std::to_string(index));
   }
-  NativeControl* native = Native();
-  if (native == nullptr || !native->Exists()) {
+  if (native_ == nullptr || !native_->Exists()) {
     text_ = items_[static_cast<std::size_t>(index)];
     RaiseChange();
     return;
   }
-  native->UserPick(index);  // reports back as picking from the list does
+  native_->UserPick(index);  // reports back as picking from the list does
 }
 
 void ComboBox::RaiseChange() {
@@ -326,28 +332,41 @@ void ComboBox::RaiseChange() {
 
 // --- Edit ----------------------------------------------------------------------------
 
-Edit::Edit(Container& parent) : Control(&parent, MakeNativeEdit(parent, *this)) {}
+Edit::Edit(Container& parent)
+    : Control(&parent, MakeNativeEdit(parent, *this)), native_(NativeAs<NativeEdit>()) {}
 
 std::string Edit::Text() const { return text_; }
 
 void Edit::SetText(const std::string& text) {
   text_ = text;
-  if (NativeControl* native = Native()) native->SetText(text);
+  if (native_ != nullptr) native_->SetText(text);
+}
+
+// --- Memo ----------------------------------------------------------------------------
+
+Memo::Memo(Container& parent)
+    : Control(&parent, MakeNativeMemo(parent, *this)), native_(NativeAs<NativeMemo>()) {}
+
+void Memo::SetText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  if (native_ != nullptr) native_->SetText(text);
 }
 
 // --- TrackBar ------------------------------------------------------------------------
 
-TrackBar::TrackBar(Container& parent) : Control(&parent, MakeNativeTrackBar(parent, *this)) {
-  if (NativeControl* native = Native()) {
-    native->SetRange(min_, max_);
-    native->SetPosition(position_);
+TrackBar::TrackBar(Container& parent)
+    : Control(&parent, MakeNativeTrackBar(parent, *this)), native_(NativeAs<NativeTrackBar>()) {
+  if (native_ != nullptr) {
+    native_->SetRange(min_, max_);
+    native_->SetPosition(position_);
   }
 }
 
 void TrackBar::SetRange(int min, int max) {
   min_ = min;
   max_ = std::max(min, max);
-  if (NativeControl* native = Native()) native->SetRange(min_, max_);
+  if (native_ != nullptr) native_->SetRange(min_, max_);
   MoveTo(position_);
 }
 
@@ -355,7 +374,7 @@ void TrackBar::SetPosition(int position) { MoveTo(position); }
 
 void TrackBar::MoveTo(int position) {
   position = std::clamp(position, min_, max_);
-  if (NativeControl* native = Native()) native->SetPosition(position);
+  if (native_ != nullptr) native_->SetPosition(position);
   if (position == position_) return;
   position_ = position;
   const Event handler = OnChange;
@@ -364,79 +383,152 @@ void TrackBar::MoveTo(int position) {
 
 void TrackBar::SetFrequency(int frequency) {
   frequency_ = frequency;
-  if (NativeControl* native = Native()) native->SetTickFrequency(frequency);
+  if (native_ != nullptr) native_->SetTickFrequency(frequency);
 }
 
 void TrackBar::SetThumbLength(int length) {
   thumb_length_ = length;
-  if (NativeControl* native = Native()) native->SetThumbLength(length);
+  if (native_ != nullptr) native_->SetThumbLength(length);
 }
 
 // --- StatusBar ---------------------------------------------------------------------
 
-StatusBar::StatusBar(Container& parent) : Control(&parent, MakeNativeStatusBar(parent, *this)) {}
+StatusBar::StatusBar(Container& parent)
+    : Control(&parent, MakeNativeStatusBar(parent, *this)), native_(NativeAs<NativeStatusBar>()) {}
 
 void StatusBar::AddPanel(int width, const std::string& text) {
   texts_.push_back(text);
   widths_.push_back(std::max(width, 0));
-  if (NativeControl* native = Native()) native->SetPanels(widths_, texts_);
+  if (native_ != nullptr) native_->SetPanels(widths_, texts_);
 }
 
 std::string StatusBar::PanelText(int index) const { return texts_.at(static_cast<std::size_t>(index)); }
 
 void StatusBar::SetPanelText(int index, const std::string& text) {
   texts_.at(static_cast<std::size_t>(index)) = text;
-  if (NativeControl* native = Native()) native->SetPanelText(index, text);
+  if (native_ != nullptr) native_->SetPanelText(index, text);
 }
 
 int StatusBar::PanelCount() const { return static_cast<int>(texts_.size()); }
 
+// --- Table ---------------------------------------------------------------------------
+
+Table::Table(Container& parent)
+    : Control(&parent, MakeNativeTable(parent, *this)), native_(NativeAs<NativeTable>()) {}
+
+void Table::SetColumns(const std::vector<Column>& columns) {
+  columns_ = columns;
+  rows_.clear();
+  std::vector<std::string> titles;
+  std::vector<int> widths;
+  for (const Column& column : columns_) {
+    titles.push_back(column.title);
+    widths.push_back(std::max(column.width, 0));
+  }
+  if (native_ != nullptr) native_->SetColumns(titles, widths);
+  Select(-1, true);  // the native's selection went with its rows
+}
+
+void Table::SetRows(const std::vector<std::vector<std::string>>& rows) {
+  rows_ = rows;
+  for (std::vector<std::string>& row : rows_) row.resize(columns_.size());
+  if (native_ != nullptr) {
+    native_->SetRows(rows_);
+    // The native's selection went with its rows.
+    if (selected_ >= 0 && selected_ < RowCount()) native_->SetSelectedRow(selected_);
+  }
+  Select(selected_ < RowCount() ? selected_ : -1, true);
+}
+
+const std::string& Table::Cell(int row, int column) const {
+  return rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+}
+
+void Table::SetCell(int row, int column, const std::string& text) {
+  std::string& cell = rows_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+  if (cell == text) return;
+  cell = text;
+  if (native_ != nullptr) native_->SetCell(row, column, text);
+}
+
+void Table::SetSelectedRow(int row) {
+  if (row < -1 || row >= RowCount()) {
+    throw std::out_of_range("Table::SetSelectedRow: no row " + std::to_string(row));
+  }
+  Select(row, false);
+}
+
+void Table::Select(int row, bool from_native) {
+  if (row == selected_) return;
+  selected_ = row;
+  if (!from_native && native_ != nullptr) native_->SetSelectedRow(row);
+  const Event handler = OnSelect;
+  Guard(handler);
+}
+
 // --- Form ----------------------------------------------------------------------------
 
-Form::Form() : Container(nullptr, MakeNativeWindow(*this)) {}
+Form::Form() : Container(nullptr, MakeNativeWindow(*this)), native_(NativeAs<NativeWindow>()) {}
 
 Form::~Form() {
-  if (NativeControl* native = Native()) native->Release();
+  if (native_ != nullptr) native_->Release();
   if (Application* app = Application::Instance()) app->ReleaseMainForm(*this);
 }
 
 void Form::SetCaption(const std::string& caption) {
   caption_ = caption;
-  if (NativeControl* native = Native()) native->SetText(caption);
+  if (native_ != nullptr) native_->SetText(caption);
 }
 
 void Form::SetColor(Color color) {
-  if (NativeControl* native = Native()) native->SetColor(color);
+  if (native_ != nullptr) native_->SetColor(color);
 }
 
 void Form::SetFont(const Font& font) {
-  if (NativeControl* native = Native()) native->SetFont(font);
+  if (native_ != nullptr) native_->SetFont(font);
 }
 
 void Form::SetIcon(int width, int height, const std::uint32_t* argb) {
   if (argb == nullptr || width <= 0 || height <= 0) return;
-  if (NativeControl* native = Native()) native->SetIcon(width, height, argb);
+  if (native_ != nullptr) native_->SetIcon(width, height, argb);
 }
 
 void Form::CenterOnScreen() {
   center_on_show_ = true;
-  if (NativeControl* native = Native()) native->CenterOnScreen(Width(), Height());
+  if (native_ != nullptr) native_->CenterOnScreen(Width(), Height());
 }
 
 void Form::Show() {
   if (!shown_ && center_on_show_) CenterOnScreen();
   shown_ = true;
   SetVisible(true);
-  if (NativeControl* native = Native()) native->Show();
+  if (native_ != nullptr) native_->Show();
 }
 
 void Form::Close() {
-  NativeControl* native = Native();
-  if (native != nullptr && native->Exists()) {
-    native->Close();  // reports back through WidgetClosed
+  if (native_ != nullptr && native_->Exists()) {
+    native_->Close();  // reports back through WidgetClosed
   } else {
     WidgetClosed();
   }
+}
+
+void Form::AddShortcut(const std::string& keys, Event handler) {
+  const Shortcut shortcut = Shortcut::Parse(keys);
+  for (auto& [known, known_handler] : shortcuts_) {
+    if (known == shortcut) {
+      known_handler = std::move(handler);
+      return;
+    }
+  }
+  shortcuts_.emplace_back(shortcut, std::move(handler));
+  if (native_ != nullptr) native_->SetShortcut(static_cast<int>(shortcuts_.size()) - 1, shortcut);
+}
+
+void Form::ShortcutPressed(int id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= shortcuts_.size()) return;
+  const Event handler = shortcuts_[static_cast<std::size_t>(id)].second;
+  Guard(handler);
 }
 
 void Form::Destroy() {
@@ -447,8 +539,8 @@ void Form::Destroy() {
 }
 
 void Form::ApplyGeometry() {
-  if (NativeControl* native = Native()) {
-    native->SetGeometry(Left(), Top(), std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
+  if (native_ != nullptr) {
+    native_->SetGeometry(Left(), Top(), std::max(ClientWidth(), 0), std::max(ClientHeight(), 0));
   }
 }
 
@@ -459,7 +551,12 @@ void Form::WidgetResized(int client_width, int client_height) {
 }
 
 void Form::WidgetClosed() {
+  const bool was_shown = Visible();
   SetVisible(false);
+  if (was_shown) {
+    const Event handler = OnClose;
+    Guard(handler);
+  }
   Application* app = Application::Instance();
   if (app != nullptr && app->MainForm() == this) app->Terminate();
 }
@@ -591,6 +688,12 @@ void NativeEvents::Resized(Form& form, int client_width, int client_height) {
 void NativeEvents::Closed(Form& form) { form.WidgetClosed(); }
 
 bool NativeEvents::EnterPressed(Form& form, const Control* focused) { return form.EnterPressed(focused); }
+
+void NativeEvents::ShortcutPressed(Form& form, int id) { form.ShortcutPressed(id); }
+
+void NativeEvents::RowSelected(Table& table, int row) {
+  table.Select(row >= 0 && row < table.RowCount() ? row : -1, true);
+}
 
 void NativeEvents::Expired(Timer& timer) { timer.Expired(); }
 

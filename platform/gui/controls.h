@@ -2,7 +2,7 @@
 // class-library behaviours that the window systems do not have. Each control
 // stands on a native one that its backend makes (native.h): a Qt widget
 // (*_qt.cpp) or, on Windows, a native control (*_win32.cpp); the rules below
-// are the same on both:
+// are the same on both (and tested once, on the tests' recording backend):
 //  - geometry is the control's own (left, top, width, height); a container lays
 //    out its aligned children the class-library way (top-aligned ones stack
 //    from the top in order, bottom-aligned ones from the bottom by their design
@@ -13,22 +13,38 @@
 //  - a timer's interval is unsigned milliseconds, 0 does not run, and a new
 //    interval restarts the count;
 //  - every event handler runs inside `Guard`: an exception that leaves it is
-//    shown in a message box with its message and the program goes on.
+//    shown in a message box with its message and the program goes on;
+//  - a form that is not the application's main form only hides when it is
+//    closed; a form's shortcuts work while its window is active.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/color.h"
+#include "platform/gui/shortcut.h"
 
 namespace tarvo::gui {
 
+class NativeBevel;
+class NativeButton;
+class NativeCheckBox;
+class NativeComboBox;
 class NativeControl;
+class NativeEdit;
 class NativeEvents;
+class NativeLabel;
+class NativeMemo;
+class NativePanel;
+class NativeStatusBar;
+class NativeTable;
 class NativeTimer;
+class NativeTrackBar;
+class NativeWindow;
 
 using Event = std::function<void()>;
 
@@ -68,10 +84,19 @@ class Control {
   void SetAccessibleName(const std::string& name);
   const std::string& AccessibleDescription() const { return accessible_description_; }
   void SetAccessibleDescription(const std::string& description);
+  // The hint shown while the mouse rests on the control (a tool tip); empty,
+  // the default, shows none.
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
 
   Container* Parent() const { return parent_; }
   // The window system's control (its type is the backend's), or null.
   NativeControl* Native() const { return native_.get(); }
+  // The same as the interface of its kind.
+  template <typename Kind>
+  Kind* NativeAs() const {
+    return dynamic_cast<Kind*>(native_.get());
+  }
   // Whether the window system's control exists: it goes with its parent's.
   bool HasWindow() const;
 
@@ -104,6 +129,7 @@ class Control {
   Align align_ = Align::None;
   std::string accessible_name_;
   std::string accessible_description_;
+  std::string hint_;
 };
 
 // A control that holds others and aligns them.
@@ -158,6 +184,7 @@ class Label : public Control {
   void ApplyFont();
   void FitText();
 
+  NativeLabel* const native_;
   std::string caption_;
   Font font_;
   bool word_wrap_ = false;
@@ -168,6 +195,8 @@ class Label : public Control {
 class Panel : public Container {
  public:
   explicit Panel(Container& parent);
+  // A panel on a panel (not a copy).
+  explicit Panel(Panel& parent) : Panel(static_cast<Container&>(parent)) {}
 };
 
 class Bevel : public Control {
@@ -190,6 +219,7 @@ class CheckBox : public Control {
   // The user changed the state.
   void Toggled(bool checked);
 
+  NativeCheckBox* const native_;
   std::string caption_;
   bool checked_ = false;
 };
@@ -206,6 +236,7 @@ class Button : public Control {
   Event OnClick;
 
  private:
+  NativeButton* const native_;
   std::string caption_;
   bool default_ = false;
 };
@@ -231,6 +262,7 @@ class ComboBox : public Control {
   friend class NativeEvents;
   void RaiseChange();
 
+  NativeComboBox* const native_;
   std::string text_;
   std::vector<std::string> items_;
   int item_height_ = 0;
@@ -244,6 +276,22 @@ class Edit : public Control {
 
  private:
   friend class NativeEvents;
+  NativeEdit* const native_;
+  std::string text_;
+};
+
+// A read-only text of several lines, for a paragraph of explanation: it wraps
+// at word ends, scrolls when it is longer than the control, and takes the
+// focus by Tab (and passes it on by Tab), so that the keyboard reaches it.
+class Memo : public Control {
+ public:
+  explicit Memo(Container& parent);
+  const std::string& Text() const { return text_; }
+  // Lines end with '\n'.
+  void SetText(const std::string& text);
+
+ private:
+  NativeMemo* const native_;
   std::string text_;
 };
 
@@ -268,6 +316,7 @@ class TrackBar : public Control {
   friend class NativeEvents;
   void MoveTo(int position);
 
+  NativeTrackBar* const native_;
   int min_ = 0, max_ = 10, position_ = 0;
   int frequency_ = 1, thumb_length_ = 20;
 };
@@ -284,8 +333,47 @@ class StatusBar : public Control {
   int PanelCount() const;
 
  private:
+  NativeStatusBar* const native_;
   std::vector<std::string> texts_;
   std::vector<int> widths_;
+};
+
+// A read-only table: titled columns, rows of cell texts, and one selected row
+// (or none) that the user moves with the mouse or the arrow keys.
+class Table : public Control {
+ public:
+  struct Column {
+    std::string title;
+    int width = 0;  // pixels
+  };
+
+  explicit Table(Container& parent);
+  // The columns; the rows go with the old ones (and so does the selection).
+  void SetColumns(const std::vector<Column>& columns);
+  const std::vector<Column>& Columns() const { return columns_; }
+  // Every row at once, each with a text per column (missing ones are empty,
+  // extra ones dropped). The selected row stays selected if it is still there.
+  void SetRows(const std::vector<std::vector<std::string>>& rows);
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  // A row or a cell outside the table throws std::out_of_range.
+  const std::string& Cell(int row, int column) const;
+  // One cell; the native control hears of it only when its text changes.
+  void SetCell(int row, int column, const std::string& text);
+  // The selected row, or -1 for none.
+  int SelectedRow() const { return selected_; }
+  void SetSelectedRow(int row);
+  // Whenever the selected row changes, by the user or from code, and only then.
+  Event OnSelect;
+
+ private:
+  friend class NativeEvents;
+  // Selects `row` (-1: none); `from_native` when the native control shows it.
+  void Select(int row, bool from_native);
+
+  NativeTable* const native_;
+  std::vector<Column> columns_;
+  std::vector<std::vector<std::string>> rows_;
+  int selected_ = -1;
 };
 
 // The top-level window. Its height and width include a frame (title bar and
@@ -312,10 +400,18 @@ class Form : public Container {
   // (its size may change in between).
   void CenterOnScreen();
 
-  // The window starts hidden (Visible() false). Close hides it; closing the
-  // application's main form ends the application.
+  // The window starts hidden (Visible() false). Show shows, raises and
+  // activates it. Close hides it as the user's closing does (OnClose runs if
+  // it was shown); closing the application's main form ends the application,
+  // any other form only hides.
   void Show();
   void Close();
+
+  // While the window is active, the key combination (Shortcut::Parse, e.g.
+  // "Ctrl+K") runs `handler`, guarded, whichever control has the focus. The
+  // same combination again gets the new handler. Throws std::invalid_argument
+  // for a combination Parse refuses.
+  void AddShortcut(const std::string& keys, Event handler);
 
   // Runs OnDestroy once (later calls do nothing). The owner calls it before the
   // controls go; the destructor of a derived form calls it too.
@@ -323,6 +419,8 @@ class Form : public Container {
 
   Event OnCreate;
   Event OnDestroy;
+  // After a shown form was closed, by the user or by Close, and hidden.
+  Event OnClose;
 
  protected:
   void ApplyGeometry() override;
@@ -334,7 +432,10 @@ class Form : public Container {
   // Enter: a focused button is pressed, otherwise the default button if it is
   // enabled and shown. True when a button took the key.
   bool EnterPressed(const Control* focused);
+  void ShortcutPressed(int id);
 
+  NativeWindow* const native_;
+  std::vector<std::pair<Shortcut, Event>> shortcuts_;  // the native's ids are the indices
   std::string caption_;
   bool destroyed_ = false;
   bool center_on_show_ = false;

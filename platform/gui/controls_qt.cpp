@@ -2,6 +2,7 @@
 #include "platform/gui/controls_qt.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -19,12 +21,15 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace tarvo::gui {
@@ -97,7 +102,7 @@ QColor ToQColor(Color color) {
 }
 
 QWidget* WidgetOf(const Control& control) {
-  const auto* native = static_cast<const QtControl*>(control.Native());
+  const auto* native = dynamic_cast<const QtControl*>(control.Native());
   return native != nullptr ? native->Widget() : nullptr;
 }
 
@@ -127,11 +132,15 @@ void QtControl::SetAccessibleDescription(const std::string& description) {
   if (widget_) widget_->setAccessibleDescription(QString::fromStdString(description));
 }
 
+void QtControl::SetHint(const std::string& hint) {
+  if (widget_) widget_->setToolTip(QString::fromStdString(hint));
+}
+
 namespace {
 
 // --- Label -------------------------------------------------------------------------
 
-class QtLabel : public QtControl {
+class QtLabel : public QtControl, public NativeLabel {
  public:
   explicit QtLabel(Container& parent) : QtControl(new QLabel(ParentWidget(parent))) {
     Label()->setTextFormat(Qt::PlainText);
@@ -189,7 +198,7 @@ class QtLabel : public QtControl {
 
 // --- Panel, Bevel --------------------------------------------------------------------
 
-class QtPanel : public QtControl {
+class QtPanel : public QtControl, public NativePanel {
  public:
   explicit QtPanel(Container& parent) : QtControl(new QFrame(ParentWidget(parent))) {
     auto* frame = static_cast<QFrame*>(Widget());
@@ -213,9 +222,14 @@ class LeftLine : public QWidget {
   }
 };
 
+class QtBevel : public QtControl, public NativeBevel {
+ public:
+  explicit QtBevel(Container& parent) : QtControl(new LeftLine(ParentWidget(parent))) {}
+};
+
 // --- CheckBox ------------------------------------------------------------------------
 
-class QtCheckBox : public QtControl {
+class QtCheckBox : public QtControl, public NativeCheckBox {
  public:
   QtCheckBox(Container& parent, CheckBox& owner) : QtControl(new QCheckBox(ParentWidget(parent))) {
     auto* box = static_cast<QCheckBox*>(Widget());
@@ -254,7 +268,7 @@ class PushButton : public QPushButton {
   }
 };
 
-class QtButton : public QtControl {
+class QtButton : public QtControl, public NativeButton {
  public:
   QtButton(Container& parent, Button& owner) : QtControl(new PushButton(ParentWidget(parent))) {
     auto* button = static_cast<QPushButton*>(Widget());
@@ -273,7 +287,7 @@ class QtButton : public QtControl {
 
 // --- ComboBox ------------------------------------------------------------------------
 
-class QtComboBox : public QtControl {
+class QtComboBox : public QtControl, public NativeComboBox {
  public:
   QtComboBox(Container& parent, ComboBox& owner) : QtControl(new QComboBox(ParentWidget(parent))) {
     auto* combo = static_cast<QComboBox*>(Widget());
@@ -323,13 +337,16 @@ class QtComboBox : public QtControl {
     emit combo->activated(index);  // what picking the item from the list delivers
   }
 
+  // The list's rows follow the style's metrics.
+  void SetItemHeight(int /*height*/) override {}
+
  private:
   QComboBox* Combo() const { return qobject_cast<QComboBox*>(Widget()); }
 };
 
 // --- Edit ----------------------------------------------------------------------------
 
-class QtEdit : public QtControl {
+class QtEdit : public QtControl, public NativeEdit {
  public:
   QtEdit(Container& parent, Edit& owner) : QtControl(new QLineEdit(ParentWidget(parent))) {
     auto* edit = static_cast<QLineEdit*>(Widget());
@@ -342,9 +359,28 @@ class QtEdit : public QtControl {
   }
 };
 
+// --- Memo ----------------------------------------------------------------------------
+
+class QtMemo : public QtControl, public NativeMemo {
+ public:
+  explicit QtMemo(Container& parent) : QtControl(new QPlainTextEdit(ParentWidget(parent))) {
+    auto* text = static_cast<QPlainTextEdit*>(Widget());
+    text->setReadOnly(true);
+    // Read and selected from the keyboard too; Tab goes on to the next control.
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setTabChangesFocus(true);
+    text->setFocusPolicy(Qt::StrongFocus);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  }
+
+  void SetText(const std::string& text) override {
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Widget())) edit->setPlainText(ToQString(text));
+  }
+};
+
 // --- TrackBar ------------------------------------------------------------------------
 
-class QtTrackBar : public QtControl {
+class QtTrackBar : public QtControl, public NativeTrackBar {
  public:
   QtTrackBar(Container& parent, TrackBar& owner)
       : QtControl(new QSlider(Qt::Horizontal, ParentWidget(parent))) {
@@ -370,6 +406,7 @@ class QtTrackBar : public QtControl {
     if (auto* slider = Slider()) slider->setTickInterval(frequency);
   }
   // The thumb follows the style's metrics.
+  void SetThumbLength(int /*length*/) override {}
 
  private:
   QSlider* Slider() const { return qobject_cast<QSlider*>(Widget()); }
@@ -377,7 +414,7 @@ class QtTrackBar : public QtControl {
 
 // --- StatusBar -----------------------------------------------------------------------
 
-class QtStatusBar : public QtControl {
+class QtStatusBar : public QtControl, public NativeStatusBar {
  public:
   explicit QtStatusBar(Container& parent) : QtControl(new QStatusBar(ParentWidget(parent))) {}
 
@@ -410,6 +447,85 @@ class QtStatusBar : public QtControl {
 
  private:
   std::vector<QLabel*> panels_;  // owned by the status bar's widget
+};
+
+// --- Table ---------------------------------------------------------------------------
+
+// A table widget without editing, one row selected at a time; Tab leaves it.
+class QtTable : public QtControl, public NativeTable {
+ public:
+  QtTable(Container& parent, Table& owner) : QtControl(new QTableWidget(ParentWidget(parent))) {
+    auto* table = static_cast<QTableWidget*>(Widget());
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->setFocusPolicy(Qt::StrongFocus);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setHighlightSections(false);
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [&owner, table] {
+      const QList<QTableWidgetSelectionRange> ranges = table->selectedRanges();
+      NativeEvents::RowSelected(owner, ranges.isEmpty() ? -1 : ranges.front().topRow());
+    });
+  }
+
+  void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    table->setRowCount(0);
+    table->setColumnCount(static_cast<int>(titles.size()));
+    QStringList labels;
+    for (const std::string& title : titles) labels << ToQString(title);
+    table->setHorizontalHeaderLabels(labels);
+    for (std::size_t i = 0; i < widths.size(); ++i) table->setColumnWidth(static_cast<int>(i), widths[i]);
+  }
+
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    table->clearSelection();
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      for (std::size_t column = 0; column < rows[row].size(); ++column) {
+        SetItem(static_cast<int>(row), static_cast<int>(column), rows[row][column]);
+      }
+    }
+  }
+
+  void SetCell(int row, int column, const std::string& text) override {
+    if (Table() == nullptr) return;
+    const QSignalBlocker blocker(Table());
+    SetItem(row, column, text);
+  }
+
+  void SetSelectedRow(int row) override {
+    QTableWidget* table = Table();
+    if (table == nullptr) return;
+    const QSignalBlocker blocker(table);
+    if (row < 0) {
+      table->clearSelection();
+      table->setCurrentItem(nullptr);
+    } else {
+      table->selectRow(row);
+    }
+  }
+
+ private:
+  QTableWidget* Table() const { return qobject_cast<QTableWidget*>(Widget()); }
+
+  void SetItem(int row, int column, const std::string& text) {
+    QTableWidget* table = Table();
+    if (QTableWidgetItem* item = table->item(row, column)) {
+      item->setText(ToQString(text));
+      return;
+    }
+    auto* item = new QTableWidgetItem(ToQString(text));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    table->setItem(row, column, item);
+  }
 };
 
 // --- Window --------------------------------------------------------------------------
@@ -445,11 +561,12 @@ class FormWidget : public QWidget {
   Form* form_;
 };
 
-class QtWindow : public QtControl {
+class QtWindow : public QtControl, public NativeWindow {
  public:
-  explicit QtWindow(Form& owner) : QtControl(new FormWidget(&owner)) {}
+  explicit QtWindow(Form& owner) : QtControl(new FormWidget(&owner)), form_(owner) {}
 
   void Release() override {
+    released_ = true;
     if (auto* window = dynamic_cast<FormWidget*>(Widget())) window->Detach();
   }
 
@@ -495,6 +612,42 @@ class QtWindow : public QtControl {
   void Close() override {
     if (QWidget* widget = Widget()) widget->close();
   }
+
+  void SetShortcut(int id, const Shortcut& shortcut) override {
+    QWidget* widget = Widget();
+    if (widget == nullptr) return;
+    QShortcut*& key = shortcuts_[id];
+    if (key == nullptr) {
+      // A child of the window: active while the window is, and gone with it.
+      key = new QShortcut(widget);
+      key->setContext(Qt::WindowShortcut);
+      QObject::connect(key, &QShortcut::activated, key, [this, id] {
+        if (!released_) NativeEvents::ShortcutPressed(form_, id);
+      });
+    }
+    key->setKey(KeySequenceOf(shortcut));
+  }
+
+ private:
+  static QKeySequence KeySequenceOf(const Shortcut& shortcut) {
+    int key = 0;
+    if (shortcut.key == Shortcut::kEscape) {
+      key = Qt::Key_Escape;
+    } else if (shortcut.key >= Shortcut::kF1 && shortcut.key <= Shortcut::kF12) {
+      key = Qt::Key_F1 + (shortcut.key - Shortcut::kF1);
+    } else {
+      key = shortcut.key;  // Qt::Key_A to Qt::Key_Z and Qt::Key_0 to Qt::Key_9 are their characters
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (shortcut.ctrl) modifiers |= Qt::ControlModifier;
+    if (shortcut.shift) modifiers |= Qt::ShiftModifier;
+    if (shortcut.alt) modifiers |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+  }
+
+  Form& form_;
+  std::map<int, QShortcut*> shortcuts_;  // owned by the window's widget
+  bool released_ = false;
 };
 
 // --- Timer ---------------------------------------------------------------------------
@@ -522,32 +675,38 @@ class QtTimer : public NativeTimer {
 
 }  // namespace
 
-std::unique_ptr<NativeControl> MakeNativeWindow(Form& owner) { return std::make_unique<QtWindow>(owner); }
-std::unique_ptr<NativeControl> MakeNativeLabel(Container& parent, Label& /*owner*/) {
+std::unique_ptr<NativeWindow> MakeNativeWindow(Form& owner) { return std::make_unique<QtWindow>(owner); }
+std::unique_ptr<NativeLabel> MakeNativeLabel(Container& parent, Label& /*owner*/) {
   return std::make_unique<QtLabel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativePanel(Container& parent, Panel& /*owner*/) {
+std::unique_ptr<NativePanel> MakeNativePanel(Container& parent, Panel& /*owner*/) {
   return std::make_unique<QtPanel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativeBevel(Container& parent, Bevel& /*owner*/) {
-  return std::make_unique<QtControl>(new LeftLine(ParentWidget(parent)));
+std::unique_ptr<NativeBevel> MakeNativeBevel(Container& parent, Bevel& /*owner*/) {
+  return std::make_unique<QtBevel>(parent);
 }
-std::unique_ptr<NativeControl> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
+std::unique_ptr<NativeCheckBox> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
   return std::make_unique<QtCheckBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeButton(Container& parent, Button& owner) {
+std::unique_ptr<NativeButton> MakeNativeButton(Container& parent, Button& owner) {
   return std::make_unique<QtButton>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeComboBox(Container& parent, ComboBox& owner) {
+std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& owner) {
   return std::make_unique<QtComboBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeEdit(Container& parent, Edit& owner) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<QtEdit>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& /*owner*/) {
+  return std::make_unique<QtMemo>(parent);
+}
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
+  return std::make_unique<QtTable>(parent, owner);
+}
+std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<QtTrackBar>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeStatusBar(Container& parent, StatusBar& /*owner*/) {
+std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& /*owner*/) {
   return std::make_unique<QtStatusBar>(parent);
 }
 std::unique_ptr<NativeTimer> MakeNativeTimer(Timer& owner) { return std::make_unique<QtTimer>(owner); }

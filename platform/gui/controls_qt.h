@@ -36,20 +36,25 @@ QWidget* WidgetOf(const Control& control);
 // screen less 480 up to 1000), less the box's margins.
 int MessageLineLimit(int screen_width);
 
-// The native control of every Qt control: a widget, which it deletes when it
-// goes, unless the widget has gone already (with its parent's).
-class QtControl : public NativeControl {
+// The common part of every Qt kind's native control: a widget, which it
+// deletes when it goes, unless the widget has gone already (with its
+// parent's). The kinds (and the chart view) derive from it and from their
+// kind's interface.
+class QtControl : public virtual NativeControl {
  public:
   explicit QtControl(QWidget* widget) : widget_(widget) {}
   ~QtControl() override;
 
   QWidget* Widget() const { return widget_; }
   bool Exists() const override { return !widget_.isNull(); }
+  // The widget's reports go through connections that go with it.
+  void Release() override {}
   void SetGeometry(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
   void SetAccessibleName(const std::string& name) override;
   void SetAccessibleDescription(const std::string& description) override;
+  void SetHint(const std::string& hint) override;
 
  private:
   QPointer<QWidget> widget_;

@@ -18,6 +18,10 @@ namespace {
 
 // The property that marks our controls' windows with their native control.
 constexpr const char* kControlProperty = "TarvoControl";
+// The property of a top-level window that holds its tool tip control.
+constexpr const char* kTooltipProperty = "TarvoTooltip";
+// Posted to a container for the child in lParam (PostDeferred).
+constexpr UINT kDeferredMessage = WM_APP + 1;
 
 HINSTANCE Module() { return ::GetModuleHandleA(nullptr); }
 
@@ -81,7 +85,7 @@ HBRUSH BrushFor(COLORREF colour) {
 }
 
 HWND WindowOf(const Control& control) {
-  const auto* native = static_cast<const Win32Control*>(control.Native());
+  const auto* native = dynamic_cast<const Win32Control*>(control.Native());
   return native != nullptr ? native->Handle() : nullptr;
 }
 
@@ -202,22 +206,71 @@ void Win32Control::SetEnabled(bool enabled) {
   if (hwnd_ != nullptr) ::EnableWindow(hwnd_, enabled ? TRUE : FALSE);
 }
 
-void Win32Control::SetText(const std::string& text) {
+namespace {
+
+// The tool tip control of a top-level window, made with its first hint.
+HWND TooltipOf(HWND root) {
+  if (auto tip = static_cast<HWND>(::GetPropA(root, kTooltipProperty))) return tip;
+  const HWND tip = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr, Module(), nullptr);
+  if (tip == nullptr) return nullptr;
+  // Long hints break into lines instead of running off the screen.
+  ::SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 400);
+  ::SetPropA(root, kTooltipProperty, tip);
+  return tip;
+}
+
+}  // namespace
+
+void Win32Control::SetHint(const std::string& hint) {
+  hint_ = hint;
+  if (hwnd_ == nullptr) return;
+  const HWND root = ::GetAncestor(hwnd_, GA_ROOT);
+  const HWND tip = TooltipOf(root != nullptr ? root : hwnd_);
+  if (tip == nullptr) return;
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;  // what the common controls before version 6 take
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = root;
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+  tool.lpszText = hint_.data();
+  if (hint_.empty()) {
+    if (hint_tool_) ::SendMessageA(tip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    hint_tool_ = false;
+  } else if (hint_tool_) {
+    ::SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  } else {
+    hint_tool_ = ::SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+  }
+}
+
+void Win32Control::PostDeferred() {
+  if (hwnd_ != nullptr && ParentHandle() != nullptr) {
+    ::PostMessageA(ParentHandle(), kDeferredMessage, 0, reinterpret_cast<LPARAM>(hwnd_));
+  }
+}
+
+void Win32Control::SetWindowCaption(const std::string& text) {
   if (hwnd_ != nullptr) SetTextQuietly(hwnd_, text, changing_);
 }
 
-void Win32Control::SetAccessibleName(const std::string& name) { SetWindowAccessibleName(hwnd_, name); }
+void Win32Control::SetAccessibleName(const std::string& name) {
+  accessible_name_ = name;
+  SetWindowAccessibleName(hwnd_, name);
+}
 
 void Win32Control::SetAccessibleDescription(const std::string& description) {
+  accessible_description_ = description;
   SetWindowAccessibleDescription(hwnd_, description);
 }
 
-void Win32Control::SetColor(Color background) {
+void Win32Control::SetBackground(Color background) {
   background_ = background;
   if (hwnd_ != nullptr) ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
-void Win32Control::SetFont(const Font& font) {
+void Win32Control::SetOwnFont(const Font& font) {
   font_ = font;
   ApplyFont();
   // Children without a font of their own take this one.
@@ -249,7 +302,7 @@ void Win32Control::ApplyFontToChildren() {
   auto* container = dynamic_cast<Container*>(&owner_);
   if (container == nullptr) return;
   for (Control* child : container->Children()) {
-    auto* native = static_cast<Win32Control*>(child->Native());
+    auto* native = dynamic_cast<Win32Control*>(child->Native());
     if (native == nullptr || native->font_) continue;
     native->ApplyFont();
     native->ApplyFontToChildren();
@@ -283,6 +336,22 @@ LRESULT Win32Control::Message(UINT message, WPARAM wparam, LPARAM lparam, bool& 
           handled = true;
         }
       }
+      return 0;
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header != nullptr) {
+        if (auto* child = static_cast<Win32Control*>(::GetPropA(header->hwndFrom, kControlProperty))) {
+          child->Notified(*header);
+        }
+      }
+      return 0;
+    }
+    case kDeferredMessage:
+      if (auto* child =
+              static_cast<Win32Control*>(::GetPropA(reinterpret_cast<HWND>(lparam), kControlProperty))) {
+        child->Deferred();
+      }
+      handled = true;
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -329,24 +398,36 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
 LRESULT CALLBACK ChildSubclassProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR /*id*/,
                                    DWORD_PTR data) {
+  auto* self = reinterpret_cast<Win32Control*>(data);
   if (message == WM_NCDESTROY) {
     // The window goes with its parent's: the control no longer has one.
-    reinterpret_cast<Win32Control*>(data)->Detach();
+    self->Detach();
+    return ::DefSubclassProc(hwnd, message, wparam, lparam);
   }
-  return ::DefSubclassProc(hwnd, message, wparam, lparam);
+  LRESULT result = 0;
+  bool taken = false;
+  Guarded([&] { taken = self->ChildMessage(message, wparam, lparam, result); });
+  return taken ? result : ::DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
 namespace {
 
-Win32Control& ParentOf(Container& parent) { return *static_cast<Win32Control*>(parent.Native()); }
+Win32Control& ParentOf(Container& parent) { return *dynamic_cast<Win32Control*>(parent.Native()); }
 
 // --- Kinds -----------------------------------------------------------------------------
 
-class Win32Label : public Win32Control {
+class Win32Label : public Win32Control, public NativeLabel {
  public:
   Win32Label(Container& parent, Label& owner) : Win32Control(owner, &ParentOf(parent)) {
     Attach(CreateChild("STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
+  void SetColor(Color background) override { SetBackground(background); }
+  void SetFont(const Font& font) override { SetOwnFont(font); }
+  // The system names a control by the static text before it in the tab order,
+  // as the form places its labels.
+  void SetFocusControl(const Control* /*control*/) override {}
 
   void SetWordWrap(bool wrap) override {
     if (Handle() == nullptr) return;
@@ -376,7 +457,7 @@ class Win32Label : public Win32Control {
 };
 
 // A raised one-pixel edge around the panel's area.
-class Win32Panel : public Win32Control {
+class Win32Panel : public Win32Control, public NativePanel {
  public:
   Win32Panel(Container& parent, Panel& owner) : Win32Control(owner, &ParentOf(parent)) {
     RegisterOwnClass("TarvoPanel");
@@ -403,7 +484,7 @@ class Win32Panel : public Win32Control {
 
 // A line at the left edge: the window is the line alone (two pixels wide, as
 // high as the bevel), so that it covers nothing beside it.
-class Win32Bevel : public Win32Control {
+class Win32Bevel : public Win32Control, public NativeBevel {
  public:
   static constexpr int kLineWidth = 2;
 
@@ -436,11 +517,13 @@ class Win32Bevel : public Win32Control {
   }
 };
 
-class Win32CheckBox : public Win32Control {
+class Win32CheckBox : public Win32Control, public NativeCheckBox {
  public:
   Win32CheckBox(Container& parent, CheckBox& owner) : Win32Control(owner, &ParentOf(parent)), box_(owner) {
     Attach(CreateChild("BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetChecked(bool checked) override {
     if (Handle() == nullptr) return;
@@ -458,11 +541,13 @@ class Win32CheckBox : public Win32Control {
   CheckBox& box_;
 };
 
-class Win32Button : public Win32Control {
+class Win32Button : public Win32Control, public NativeButton {
  public:
   Win32Button(Container& parent, Button& owner) : Win32Control(owner, &ParentOf(parent)), button_(owner) {
     Attach(CreateChild("BUTTON", BS_PUSHBUTTON | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetDefault(bool is_default) override {
     if (Handle() != nullptr) {
@@ -480,13 +565,15 @@ class Win32Button : public Win32Control {
 
 // An editable drop-down combo box. Its window is as high as the closed box;
 // the list drops below it.
-class Win32ComboBox : public Win32Control {
+class Win32ComboBox : public Win32Control, public NativeComboBox {
  public:
   static constexpr int kListHeight = 200;
 
   Win32ComboBox(Container& parent, ComboBox& owner) : Win32Control(owner, &ParentOf(parent)), combo_(owner) {
     Attach(CreateChild("COMBOBOX", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void SetGeometry(int left, int top, int width, int height) override {
     height_ = height;
@@ -576,11 +663,13 @@ class Win32ComboBox : public Win32Control {
   int height_ = 0;
 };
 
-class Win32Edit : public Win32Control {
+class Win32Edit : public Win32Control, public NativeEdit {
  public:
   Win32Edit(Container& parent, Edit& owner) : Win32Control(owner, &ParentOf(parent)), edit_(owner) {
     Attach(CreateChild("EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE));
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
 
   void Command(WORD code) override {
     // Every change, from code too, keeps the model's text.
@@ -593,7 +682,33 @@ class Win32Edit : public Win32Control {
   Edit& edit_;
 };
 
-class Win32TrackBar : public Win32Control {
+// A read-only edit control of several lines. Tab leaves it (a multi-line edit
+// control would keep it), Enter goes on to the form; its lines end with CR LF.
+class Win32Memo : public Win32Control, public NativeMemo {
+ public:
+  Win32Memo(Container& parent, Memo& owner) : Win32Control(owner, &ParentOf(parent)) {
+    Attach(CreateChild("EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                       WS_EX_CLIENTEDGE));
+  }
+
+  void SetText(const std::string& text) override {
+    std::string lines;
+    for (char c : text) {
+      if (c == '\n') lines += '\r';
+      if (c != '\r') lines += c;
+    }
+    SetWindowCaption(lines);
+  }
+
+ protected:
+  bool ChildMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
+    if (message != WM_GETDLGCODE) return false;
+    result = ::DefSubclassProc(Handle(), message, wparam, lparam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return true;
+  }
+};
+
+class Win32TrackBar : public Win32Control, public NativeTrackBar {
  public:
   Win32TrackBar(Container& parent, TrackBar& owner) : Win32Control(owner, &ParentOf(parent)), bar_(owner) {
     // Ticks at the top, none drawn; the thumb's length is ours.
@@ -634,7 +749,7 @@ class Win32TrackBar : public Win32Control {
 
 // The panels' right edges are the sums of the widths; the last reaches the
 // window's right edge.
-class Win32StatusBar : public Win32Control {
+class Win32StatusBar : public Win32Control, public NativeStatusBar {
  public:
   Win32StatusBar(Container& parent, StatusBar& owner) : Win32Control(owner, &ParentOf(parent)) {
     // Our layout places it: no alignment of its own.
@@ -660,8 +775,115 @@ class Win32StatusBar : public Win32Control {
   }
 };
 
+// A list view in report mode: one row selected at a time, the whole row.
+class Win32Table : public Win32Control, public NativeTable {
+ public:
+  Win32Table(Container& parent, Table& owner) : Win32Control(owner, &ParentOf(parent)), table_(owner) {
+    Attach(CreateChild(WC_LISTVIEWA,
+                       LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_TABSTOP,
+                       WS_EX_CLIENTEDGE));
+    if (Handle() != nullptr) {
+      ::SendMessageA(Handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    }
+  }
+
+  void SetColumns(const std::vector<std::string>& titles, const std::vector<int>& widths) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+    while (::SendMessageA(Handle(), LVM_DELETECOLUMN, 0, 0) != FALSE) {
+    }
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      LVCOLUMNA column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+      column.pszText = const_cast<char*>(titles[i].c_str());
+      column.cx = i < widths.size() ? widths[i] : 0;
+      column.iSubItem = static_cast<int>(i);
+      ::SendMessageA(Handle(), LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    changing_ = false;
+  }
+
+  void SetRows(const std::vector<std::vector<std::string>>& rows) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    ::SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      LVITEMA item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = static_cast<int>(row);
+      item.pszText = const_cast<char*>(rows[row].empty() ? "" : rows[row][0].c_str());
+      ::SendMessageA(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+      for (std::size_t column = 1; column < rows[row].size(); ++column) {
+        SetText(static_cast<int>(row), static_cast<int>(column), rows[row][column]);
+      }
+    }
+    ::SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(Handle(), nullptr, TRUE);
+    changing_ = false;
+  }
+
+  void SetCell(int row, int column, const std::string& text) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    SetText(row, column, text);
+    changing_ = false;
+  }
+
+  void SetSelectedRow(int row) override {
+    if (Handle() == nullptr) return;
+    changing_ = true;
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = 0;
+    // -1: every row.
+    ::SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+    if (row >= 0) {
+      item.state = LVIS_SELECTED | LVIS_FOCUSED;
+      ::SendMessageA(Handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      ::SendMessageA(Handle(), LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    }
+    changing_ = false;
+  }
+
+  void Notified(const NMHDR& header) override {
+    if (header.code != LVN_ITEMCHANGED || changing_) return;
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    if ((change.uChanged & LVIF_STATE) == 0 || ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) == 0)
+      return;
+    if ((change.uNewState & LVIS_SELECTED) != 0) {
+      NativeEvents::RowSelected(table_, change.iItem);
+    } else {
+      // A row lost the selection: another may take it in the same move, so
+      // look once this move's notifications are through.
+      PostDeferred();
+    }
+  }
+
+  void Deferred() override {
+    if (Handle() == nullptr) return;
+    NativeEvents::RowSelected(
+        table_,
+        static_cast<int>(::SendMessageA(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
+  }
+
+  // The list's own colours, as the system draws them.
+  HBRUSH Colors(HDC /*dc*/) override { return nullptr; }
+
+ private:
+  void SetText(int row, int column, const std::string& text) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    ::SendMessageA(Handle(), LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+
+  Table& table_;
+};
+
 // The top-level window; its geometry is its client area's size.
-class Win32Window : public Win32Control {
+class Win32Window : public Win32Control, public NativeWindow {
  public:
   static constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   static constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
@@ -689,6 +911,10 @@ class Win32Window : public Win32Control {
   void SetVisible(bool visible) override {
     if (Handle() != nullptr) ::ShowWindow(Handle(), visible ? SW_SHOW : SW_HIDE);
   }
+
+  void SetText(const std::string& text) override { SetWindowCaption(text); }
+  void SetColor(Color background) override { SetBackground(background); }
+  void SetFont(const Font& font) override { SetOwnFont(font); }
 
   void SetIcon(int width, int height, const std::uint32_t* argb) override {
     if (Handle() == nullptr) return;
@@ -741,6 +967,34 @@ class Win32Window : public Win32Control {
     if (Handle() != nullptr) ::SendMessageA(Handle(), WM_CLOSE, 0, 0);
   }
 
+  void SetShortcut(int id, const Shortcut& shortcut) override {
+    for (auto& [known_id, known] : shortcuts_) {
+      if (known_id == id) {
+        known = shortcut;
+        return;
+      }
+    }
+    shortcuts_.emplace_back(id, shortcut);
+  }
+
+  // A key pressed within the window, with the modifiers held: true when it
+  // was one of the form's shortcuts (which then ran).
+  bool TakeShortcut(WPARAM key) {
+    if (released_) return false;
+    const bool ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
+    for (const auto& [id, shortcut] : shortcuts_) {
+      if (shortcut.ctrl == ctrl && shortcut.shift == shift && shortcut.alt == alt &&
+          VirtualKeyOf(shortcut) == key) {
+        const int taken = id;
+        Guarded([&] { NativeEvents::ShortcutPressed(form_, taken); });
+        return true;
+      }
+    }
+    return false;
+  }
+
   void Release() override { released_ = true; }
 
  protected:
@@ -791,8 +1045,17 @@ class Win32Window : public Win32Control {
     return icon;
   }
 
+  static WPARAM VirtualKeyOf(const Shortcut& shortcut) {
+    if (shortcut.key == Shortcut::kEscape) return VK_ESCAPE;
+    if (shortcut.key >= Shortcut::kF1 && shortcut.key <= Shortcut::kF12) {
+      return static_cast<WPARAM>(VK_F1 + (shortcut.key - Shortcut::kF1));
+    }
+    return static_cast<WPARAM>(shortcut.key);  // the letters' and digits' keys are their characters
+  }
+
   Form& form_;
   std::vector<HICON> icons_;
+  std::vector<std::pair<int, Shortcut>> shortcuts_;
   bool creating_ = false;
   bool released_ = false;  // the form is going
 };
@@ -909,9 +1172,29 @@ bool HandleEnter(HWND target) {
   return taken;
 }
 
+// A key pressed in one of our forms: the form's shortcuts take it, unless it
+// is Esc and an open drop-down list wants it to close.
+bool HandleShortcut(HWND target, WPARAM key) {
+  const HWND root = ::GetAncestor(target, GA_ROOT);
+  auto* window = dynamic_cast<Win32Window*>(Win32Control::FromHandle(root));
+  if (window == nullptr) return false;
+  if (key == VK_ESCAPE) {
+    Win32Control* focused = Win32Control::FromHandle(::GetFocus());
+    if (focused != nullptr && dynamic_cast<ComboBox*>(&focused->Owner()) != nullptr &&
+        ::SendMessageA(focused->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0) {
+      return false;
+    }
+  }
+  return window->TakeShortcut(key);
+}
+
 }  // namespace
 
 void DispatchLoopMessage(MSG& message) {
+  if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && message.hwnd != nullptr &&
+      HandleShortcut(message.hwnd, message.wParam)) {
+    return;
+  }
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd != nullptr &&
       HandleEnter(message.hwnd)) {
     return;
@@ -938,38 +1221,46 @@ using win32::Win32CheckBox;
 using win32::Win32ComboBox;
 using win32::Win32Edit;
 using win32::Win32Label;
+using win32::Win32Memo;
 using win32::Win32Panel;
 using win32::Win32StatusBar;
+using win32::Win32Table;
 using win32::Win32Timer;
 using win32::Win32TrackBar;
 using win32::Win32Window;
 
-std::unique_ptr<NativeControl> MakeNativeWindow(Form& owner) { return std::make_unique<Win32Window>(owner); }
-std::unique_ptr<NativeControl> MakeNativeLabel(Container& parent, Label& owner) {
+std::unique_ptr<NativeWindow> MakeNativeWindow(Form& owner) { return std::make_unique<Win32Window>(owner); }
+std::unique_ptr<NativeLabel> MakeNativeLabel(Container& parent, Label& owner) {
   return std::make_unique<Win32Label>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativePanel(Container& parent, Panel& owner) {
+std::unique_ptr<NativePanel> MakeNativePanel(Container& parent, Panel& owner) {
   return std::make_unique<Win32Panel>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeBevel(Container& parent, Bevel& owner) {
+std::unique_ptr<NativeBevel> MakeNativeBevel(Container& parent, Bevel& owner) {
   return std::make_unique<Win32Bevel>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
+std::unique_ptr<NativeCheckBox> MakeNativeCheckBox(Container& parent, CheckBox& owner) {
   return std::make_unique<Win32CheckBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeButton(Container& parent, Button& owner) {
+std::unique_ptr<NativeButton> MakeNativeButton(Container& parent, Button& owner) {
   return std::make_unique<Win32Button>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeComboBox(Container& parent, ComboBox& owner) {
+std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& owner) {
   return std::make_unique<Win32ComboBox>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeEdit(Container& parent, Edit& owner) {
+std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<Win32Edit>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
+std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<Win32TrackBar>(parent, owner);
 }
-std::unique_ptr<NativeControl> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
+std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner) {
+  return std::make_unique<Win32Memo>(parent, owner);
+}
+std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
+  return std::make_unique<Win32Table>(parent, owner);
+}
+std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner) {
   return std::make_unique<Win32StatusBar>(parent, owner);
 }
 std::unique_ptr<NativeTimer> MakeNativeTimer(Timer& owner) { return std::make_unique<Win32Timer>(owner); }

@@ -27,7 +27,11 @@ HBRUSH BrushFor(COLORREF colour);
 // window went with its parent's).
 HWND WindowOf(const Control& control);
 
-class Win32Control : public NativeControl {
+// The common part of every Win32 kind's native control (and the chart
+// view's): the window, its font and colours, and the notifications its
+// container passes on. The kinds derive from it and from their kind's
+// interface.
+class Win32Control : public virtual NativeControl {
  public:
   // `owner` is the control this stands under; `parent` the native control of
   // its container (null for a window). The owner is still being made: it is
@@ -44,15 +48,26 @@ class Win32Control : public NativeControl {
   static Win32Control* FromHandle(HWND hwnd);
 
   bool Exists() const override { return hwnd_ != nullptr; }
+  // Nothing reaches the control once its window is detached (the destructor).
+  void Release() override {}
   void SetGeometry(int left, int top, int width, int height) override;
   void SetVisible(bool visible) override;
   void SetEnabled(bool enabled) override;
-  void SetText(const std::string& text) override;
-  void SetColor(Color background) override;
-  void SetFont(const Font& font) override;
-  // To the system's accessibility interface (accessibility_win32.h).
+  // Kept with the control, and handed to the system's accessibility
+  // interface (accessibility_win32.h).
   void SetAccessibleName(const std::string& name) override;
   void SetAccessibleDescription(const std::string& description) override;
+  const std::string& AccessibleName() const { return accessible_name_; }
+  const std::string& AccessibleDescription() const { return accessible_description_; }
+  // A tool of its window's tool tip control (one for each top-level window).
+  void SetHint(const std::string& hint) override;
+
+  // For the kinds that have them: the window's text (its notifications meanwhile
+  // are not the user's), its own background and its own font (also its
+  // descendants' that have none of their own).
+  void SetWindowCaption(const std::string& text);
+  void SetBackground(Color background);
+  void SetOwnFont(const Font& font);
 
   // The font in force: its own, else its container's, else the system's
   // default GUI font face at 11 pixels.
@@ -72,6 +87,11 @@ class Win32Control : public NativeControl {
   virtual void Command(WORD /*code*/) {}
   // WM_HSCROLL from this control (a track bar).
   virtual void HorizontalScroll() {}
+  // WM_NOTIFY from this control (a list view).
+  virtual void Notified(const NMHDR& /*header*/) {}
+  // What the control asked for with PostDeferred, once the messages before it
+  // have been handled.
+  virtual void Deferred() {}
   // WM_CTLCOLOR*: sets the colours on `dc` and returns the background brush,
   // or null for the system's default.
   virtual HBRUSH Colors(HDC dc);
@@ -94,6 +114,13 @@ class Win32Control : public NativeControl {
   // The window's own geometry call, for kinds that place their window
   // differently from the model (a combo box's list, a bevel's line).
   void Move(int left, int top, int width, int height);
+  // A window of a system class: its messages before the class's own handling;
+  // true with `result` set when the control took the message.
+  virtual bool ChildMessage(UINT /*message*/, WPARAM /*wparam*/, LPARAM /*lparam*/, LRESULT& /*result*/) {
+    return false;
+  }
+  // Asks for Deferred through the container's queue.
+  void PostDeferred();
   // True while this control's window is being changed from code: the
   // notifications it sends meanwhile are not the user's.
   bool changing_ = false;
@@ -109,6 +136,10 @@ class Win32Control : public NativeControl {
   bool own_window_ = false;  // one of our classes (not subclassed)
   std::optional<Font> font_;
   std::optional<Color> background_;
+  std::string accessible_name_;
+  std::string accessible_description_;
+  std::string hint_;
+  bool hint_tool_ = false;  // the window's tool tip control has a tool for it
 };
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -1,6 +1,8 @@
-// The mouse on the chart view, on each backend: a left drag rightwards zooms
-// to its rectangle and leftwards unzooms, a click changes nothing, and a right
-// drag pans; all of it through the model.
+// The mouse on the chart view, on each backend: the presses, moves and
+// releases of both buttons reach the view at the pixels of the drawing, and
+// those pixels map to the data drawn there (a left drag zooms to its
+// rectangle, a right drag pans by what it covered). (The view's rules for the
+// mouse: tests/platform/chart/rules.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,7 +46,7 @@ class ChartMouseTest : public ::testing::Test {
   std::unique_ptr<testing::MouseOnChart> mouse;
 };
 
-TEST_F(ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
+TEST_F(ChartMouseTest, LeftDragZoomsToTheRectangleDrawnUnderIt) {
   mouse->Drag(MouseButton::Left, At(10, 800), At(30, 200));
   const auto [x0, x1] = view->BottomAxis().VisibleRange();
   const auto [y0, y1] = view->LeftAxis().VisibleRange();
@@ -53,20 +55,9 @@ TEST_F(ChartMouseTest, LeftDragRightwardsZoomsLeftwardsUnzooms) {
   EXPECT_NEAR(x1, 30, 0.5);
   EXPECT_NEAR(y0, 200, 10);
   EXPECT_NEAR(y1, 800, 10);
-  EXPECT_FALSE(view->BottomAxis().Automatic());
-
-  mouse->Drag(MouseButton::Left, At(25, 300), At(15, 700));
-  EXPECT_TRUE(view->BottomAxis().Automatic());
-  EXPECT_TRUE(view->LeftAxis().Automatic());
-  EXPECT_EQ(mouse->BottomRangeDrawn().first, 0);
-  EXPECT_EQ(mouse->BottomRangeDrawn().second, 99);
-}
-
-TEST_F(ChartMouseTest, ClickWithoutDragChangesNothing) {
-  const Pixel at = At(20, 500);
-  mouse->Drag(MouseButton::Left, at, Pixel{at.x + 1, at.y + 1});
-  EXPECT_EQ(view->BottomAxis().VisibleRange(), std::make_pair(0.0, 60.0));
-  EXPECT_FALSE(view->BottomAxis().Automatic());
+  // And the drawing shows the new range.
+  EXPECT_NEAR(mouse->BottomRangeDrawn().first, 10, 0.5);
+  EXPECT_NEAR(mouse->BottomRangeDrawn().second, 30, 0.5);
 }
 
 TEST_F(ChartMouseTest, RightDragPansWithTheMouse) {

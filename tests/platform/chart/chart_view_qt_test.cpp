@@ -1,5 +1,7 @@
-// The view: what the plot shows follows the model, repaints are coalesced,
-// only the visible points are drawn, and the mouse works through the model.
+// The view on QCustomPlot: what the plot shows follows the model, repaints are
+// coalesced and wait for room, each replot takes the points in view, the keys
+// reach the view, and assistive technology sees a chart. (The view's own
+// rules: tests/platform/chart/rules.)
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -162,23 +164,19 @@ TEST_F(ChartViewTest, AChartWithoutRoomDrawsNothingUntilItHasRoomAgain) {
   form->Close();
 }
 
-TEST_F(ChartViewTest, DrawsOnlyThePointsInView) {
-  Chart& chart = view->Model();
-  chart.SetMaxPointsPerPage(60);
+// The plot holds every point and draws those in view, which each replot
+// takes from the view (the view's count of them: tests/platform/chart/rules).
+TEST_F(ChartViewTest, EachReplotTakesThePointsInView) {
+  view->Model().SetMaxPointsPerPage(60);
   view->BottomAxis().SetMinMax(0, 60);
-  for (int i = 0; i < 1'000'000; ++i) view->Series().Add(600 + (i % 50));
+  for (int i = 0; i < 1000; ++i) view->Series().Add(600 + (i % 50));
   view->BottomAxis().Scroll(60, false);
   view->Repaint();
-  EXPECT_EQ(Graph()->dataCount(), 1'000'000);
+  EXPECT_EQ(Graph()->dataCount(), 1000);
   EXPECT_EQ(view->PointsDrawn(), 61u);  // samples 60 to 120
-
-  view->BottomAxis().SetMinMax(999'990, 1'000'050);  // the newest points and beyond
+  view->BottomAxis().SetMinMax(990, 1050);
   view->Repaint();
   EXPECT_EQ(view->PointsDrawn(), 10u);
-
-  chart.Unzoom();  // automatic: the page, 60 points
-  view->Repaint();
-  EXPECT_EQ(view->PointsDrawn(), 60u);
 }
 
 TEST_F(ChartViewTest, ButtonsSitOnThePlot) {
@@ -484,12 +482,11 @@ TEST_F(ChartViewTest, IsAChartToAssistiveTechnologyAndDescribesItsLatestPoint) {
   EXPECT_EQ(iface->text(QAccessible::Description).toStdString(),
             "CPU Clock Speed: latest 2394 MHz at 0. In view: 0 to 60, MHz 0 to 2640.");
 
-  // Each drawing brings it up to date, with at most two decimals.
-  view->Series().Add(2401.256);
-  view->Model().Apply(ViewKey::ZoomIn);
+  // Each replot brings it up to date.
+  view->Series().Add(2401);
   view->Repaint();
   EXPECT_EQ(iface->text(QAccessible::Description).toStdString(),
-            "CPU Clock Speed: latest 2401.26 MHz at 1. In view: 15 to 45, MHz 660 to 1980.");
+            "CPU Clock Speed: latest 2401 MHz at 1. In view: 0 to 60, MHz 0 to 2640.");
 }
 
 }  // namespace

@@ -202,21 +202,18 @@ TEST_F(Win32ChartTest, TitlesAreDrawnInTheTitleColourWhereTheyBelong) {
   EXPECT_GT(titled.below, 20);
 }
 
-TEST_F(Win32ChartTest, DrawsOnlyThePointsInView) {
+// Each drawing takes the points in view from the view (the view's count of
+// them: tests/platform/chart/rules).
+TEST_F(Win32ChartTest, EachDrawingTakesThePointsInView) {
   view->Model().SetMaxPointsPerPage(60);
   view->BottomAxis().SetMinMax(0, 60);
-  for (int i = 0; i < 1'000'000; ++i) view->Series().Add(600 + (i % 50));
+  for (int i = 0; i < 1000; ++i) view->Series().Add(600 + (i % 50));
   view->BottomAxis().Scroll(60, false);
   Render();
   EXPECT_EQ(view->PointsDrawn(), 61u);  // samples 60 to 120
-
-  view->BottomAxis().SetMinMax(999'990, 1'000'050);  // the newest points and beyond
+  view->BottomAxis().SetMinMax(990, 1050);
   Render();
   EXPECT_EQ(view->PointsDrawn(), 10u);
-
-  view->Model().Unzoom();  // automatic: the page, 60 points
-  Render();
-  EXPECT_EQ(view->PointsDrawn(), 60u);
 }
 
 TEST_F(Win32ChartTest, ButtonsSitOnTheChart) {

@@ -1,5 +1,6 @@
-// The application object: arguments, form creation, the message loop and its
-// end, and the form's own life.
+// The application and the form on Qt: the display check, what the toolkit is
+// given, its run-time folder, its message loop and its end, and the window's
+// title, icon and visibility. (Their rules: tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -28,22 +29,10 @@
 #include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/display.h"
-#include "platform/text/exception.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::gui {
 namespace {
-
-TEST(ApplicationTest, ArgumentsByIndex) {
-  Application& app = testing::TestApplication();
-  EXPECT_EQ(app.ParamCount(), 2);
-  EXPECT_EQ(app.ParamStr(0), "gui_tests");
-  EXPECT_EQ(app.ParamStr(1), "cr");
-  EXPECT_EQ(app.ParamStr(2), "5.5");
-  EXPECT_EQ(app.ParamStr(3), "");
-  EXPECT_EQ(app.ParamStr(-1), "");
-  EXPECT_EQ(Application::Instance(), &app);
-}
 
 // Sets or removes environment variables for one test, and puts them back.
 class ScopedEnvironment {
@@ -272,46 +261,6 @@ TEST(ApplicationTest, ANamedRuntimeFolderIsKept) {
   EXPECT_STREQ(std::getenv("XDG_RUNTIME_DIR"), "/somewhere/else");
 }
 
-struct StartUpForm : Form {
-  Label status{*this};
-  bool rest_of_start_up = false;
-  int destroyed = 0;
-
-  StartUpForm() {
-    SetBounds(0, 0, 392, 558);
-    status.SetCaption("panel 0");
-    OnCreate = [this] {
-      SetHeight(450);
-      throw tarvo::Exception("High resolution timer is not available");
-      rest_of_start_up = true;  // skipped
-    };
-    OnDestroy = [this] { ++destroyed; };
-  }
-  ~StartUpForm() override { Destroy(); }
-};
-
-TEST(ApplicationTest, FailingCreationHandlerIsReportedAndTheFormStaysMain) {
-  Application& app = testing::TestApplication();
-  DialogHook dialogs;
-  StartUpForm form;
-  app.CreateForm(form);
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"High resolution timer is not available"});
-  EXPECT_FALSE(form.rest_of_start_up);
-  EXPECT_EQ(form.Height(), 450);  // what ran before the exception stays done
-  EXPECT_EQ(app.MainForm(), &form);
-  EXPECT_EQ(form.status.Caption(), "panel 0");
-}
-
-TEST(ApplicationTest, MainFormIsForgottenWhenItGoes) {
-  Application& app = testing::TestApplication();
-  {
-    Form form;
-    app.CreateForm(form);
-    EXPECT_EQ(app.MainForm(), &form);
-  }
-  EXPECT_EQ(app.MainForm(), nullptr);
-}
-
 TEST(ApplicationTest, ProcessMessagesRunsWhatIsQueued) {
   Application& app = testing::TestApplication();
   int ran = 0;
@@ -322,23 +271,6 @@ TEST(ApplicationTest, ProcessMessagesRunsWhatIsQueued) {
   EXPECT_EQ(ran, 0);
   app.ProcessMessages();
   EXPECT_EQ(ran, 2);
-}
-
-TEST(ApplicationTest, TerminateBeforeRunEndsTheLoopAtOnce) {
-  Application& app = testing::FreshApplication();
-  Form form;
-  int queued = 0;
-  form.OnCreate = [&] {
-    QMetaObject::invokeMethod(
-        qApp, [&] { ++queued; }, Qt::QueuedConnection);
-    app.Terminate();  // as the command-line mode does
-  };
-  app.CreateForm(form);
-  EXPECT_TRUE(app.Terminated());
-  EXPECT_EQ(app.Run(), 0);
-  EXPECT_EQ(queued, 1);  // pending work was still handled
-  EXPECT_FALSE(form.Visible());
-  testing::FreshApplication();
 }
 
 TEST(ApplicationTest, ClosingTheMainFormEndsTheLoop) {
@@ -373,38 +305,11 @@ TEST(ApplicationTest, TerminateDuringTheLoopEndsIt) {
   testing::FreshApplication();
 }
 
-TEST(ApplicationTest, HeadlessRunEndsWithAStatusInsteadOfWaiting) {
-  Application& app = testing::FreshApplication(/*headless=*/true);
-  Form form;
-  app.CreateForm(form);
-  ::testing::internal::CaptureStderr();
-  const int status = app.Run();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, Application::kNoDisplayStatus);
-  EXPECT_NE(err.find("No display"), std::string::npos);
-  EXPECT_FALSE(WidgetOf(form)->isVisible());
-  testing::FreshApplication();
-}
-
-TEST(ApplicationTest, HeadlessRunAfterTerminateSucceeds) {
-  Application& app = testing::FreshApplication(/*headless=*/true);
-  Form form;
-  form.OnCreate = [&] { app.Terminate(); };
-  app.CreateForm(form);
-  EXPECT_EQ(app.Run(), 0);
-  testing::FreshApplication();
-}
-
-TEST(FormTest, DestroyRunsOnDestroyOnceAndCaptionIsTheWindowTitle) {
+TEST(FormTest, CaptionIsTheWindowTitle) {
   testing::TestApplication();
   Form form;
-  int destroyed = 0;
-  form.OnDestroy = [&] { ++destroyed; };
   form.SetCaption("TARVO CPU Speed v0.99");
   EXPECT_EQ(WidgetOf(form)->windowTitle(), QString("TARVO CPU Speed v0.99"));
-  form.Destroy();
-  form.Destroy();
-  EXPECT_EQ(destroyed, 1);
 }
 
 TEST(FormTest, IconComesFromTheGivenPixels) {

@@ -122,16 +122,6 @@ TEST(Win32ApplicationTest, ClosingTheMainFormEndsTheLoop) {
   EXPECT_TRUE(app.Terminated());
 }
 
-TEST(Win32ApplicationTest, TerminateBeforeTheLoopEndsItAsSoonAsItStarts) {
-  Application& app = testing::FreshWin32Application();
-  Form form;
-  form.SetBounds(0, 0, 200, 100);
-  app.CreateForm(form);
-  app.Terminate();
-  EXPECT_EQ(app.Run(), 0);
-  EXPECT_FALSE(form.Visible());  // never shown
-}
-
 TEST(Win32ApplicationTest, DisplayIsAvailableHere) {
   // The tests run on a display (Wine's X display, or a Windows desktop).
   EXPECT_TRUE(Application::DisplayAvailable());

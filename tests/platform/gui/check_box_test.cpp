@@ -1,8 +1,10 @@
-// The check box on each backend: OnClick on every change of its state, made
-// from code or by the user on the native control, and on nothing else.
+// The check box's native control on each backend: the user's click is
+// reported once with the state it shows, a change from code reaches it without
+// being reported back, and a handler that changes the box again while the
+// click is being reported leaves it showing the final state. (The rules of
+// OnClick: tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,41 +31,28 @@ class CheckBoxTest : public ::testing::Test {
   DialogHook dialogs;
 };
 
-TEST_F(CheckBoxTest, ClicksOnEveryChangeFromCodeOrUserAndOnlyThen) {
+TEST_F(CheckBoxTest, TheUsersClickIsReportedOnceAndChangesFromCodeAreNot) {
   CheckBox box(*form);
   box.SetBounds(2, 2, 121, 17);  // a click lands in the box
   std::vector<bool> seen;        // the state each OnClick saw
   box.OnClick = [&] { seen.push_back(box.Checked()); };
 
-  struct Step {
-    const char* what;
-    std::function<void()> act;
-    std::vector<bool> expected;
+  box.SetChecked(true);  // one OnClick: the rule's, none echoed by the native
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_TRUE(NativeChecked(box));
+  UserClickOn(box);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(NativeChecked(box));
+
+  // A handler that refuses the checked state, while the native reports.
+  box.OnClick = [&] {
+    seen.push_back(box.Checked());
+    if (box.Checked()) box.SetChecked(false);
   };
-  const std::vector<Step> steps = {
-      {"set from code", [&] { box.SetChecked(true); }, {true}},
-      {"set again: no change", [&] { box.SetChecked(true); }, {true}},
-      {"user clicks", [&] { UserClickOn(box); }, {true, false}},
-      {"cleared again from code", [&] { box.SetChecked(false); }, {true, false}},
-      {"user clicks twice",
-       [&] {
-         UserClickOn(box);
-         UserClickOn(box);
-       },
-       {true, false, true, false}},
-      {"cleared from code, a change",
-       [&] {
-         box.SetChecked(true);
-         box.SetChecked(false);
-       },
-       {true, false, true, false, true, false}},
-  };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.act();
-    EXPECT_EQ(seen, step.expected);
-    EXPECT_EQ(NativeChecked(box), box.Checked());
-  }
+  UserClickOn(box);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
+  EXPECT_FALSE(box.Checked());
+  EXPECT_FALSE(NativeChecked(box));
 }
 
 }  // namespace

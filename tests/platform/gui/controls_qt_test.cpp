@@ -1,12 +1,13 @@
-// The controls' own behaviours: events from code and from the user, colours,
-// the default button.
+// The controls on Qt widgets: what the widgets show, what the user does on
+// them reaches the controls (and what code does is not reported back),
+// colours, fonts, the access key and Enter. (The controls' own rules:
+// tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -38,40 +39,22 @@ class ControlsTest : public ::testing::Test {
   DialogHook dialogs;
 };
 
-// --- Check box ---------------------------------------------------------------------
-// (Its clicks from code and from the user, on each backend: check_box_test.cpp.)
-
-TEST_F(ControlsTest, CheckBoxHandlerMayChangeTheBoxAgain) {
-  CheckBox box(*form);
-  int clicks = 0;
-  // A handler that refuses the checked state: the second change raises again.
-  box.OnClick = [&] {
-    ++clicks;
-    if (box.Checked()) box.SetChecked(false);
-  };
-  qobject_cast<QCheckBox*>(WidgetOf(box))->click();
-  EXPECT_EQ(clicks, 2);
-  EXPECT_FALSE(box.Checked());
-  EXPECT_FALSE(qobject_cast<QCheckBox*>(WidgetOf(box))->isChecked());
-}
-
 // --- Button ------------------------------------------------------------------------
+// (The check box's native: check_box_test.cpp, shared with the Win32 backend.)
 
-TEST_F(ControlsTest, ButtonRunsItsHandlerOnlyWhileEnabled) {
+TEST_F(ControlsTest, ButtonsClickReachesItsHandlerAndItsStatesReachTheWidget) {
   Button button(*form);
   int clicks = 0;
   button.OnClick = [&] { ++clicks; };
   auto* widget = qobject_cast<QPushButton*>(WidgetOf(button));
-
-  button.Click();
   widget->click();
-  EXPECT_EQ(clicks, 2);
-
+  EXPECT_EQ(clicks, 1);
   button.SetEnabled(false);
   EXPECT_FALSE(widget->isEnabled());
-  button.Click();
-  widget->click();
-  EXPECT_EQ(clicks, 2);
+  button.SetVisible(false);
+  EXPECT_TRUE(widget->isHidden());
+  button.SetDefault(true);
+  EXPECT_TRUE(widget->isDefault());
 }
 
 TEST_F(ControlsTest, AmpersandInCaptionGivesTheAccessKey) {
@@ -95,10 +78,6 @@ TEST_F(ControlsTest, EnterPressesTheEnabledDefaultButton) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(WidgetOf(*form), &press);
   };
-  start.SetEnabled(false);
-  press_enter();
-  EXPECT_TRUE(pressed.empty());
-  start.SetEnabled(true);
   press_enter();
   EXPECT_EQ(pressed, std::vector<std::string>{"start"});
 
@@ -112,69 +91,54 @@ TEST_F(ControlsTest, EnterPressesTheEnabledDefaultButton) {
 
 // --- Combo box -----------------------------------------------------------------------
 
-TEST_F(ControlsTest, ComboBoxRaisesChangeForTheUserOnly) {
+TEST_F(ControlsTest, ComboBoxReportsTypingAndPickingButNotCode) {
   ComboBox combo(*form);
-  int changes = 0;
-  std::string seen;
-  combo.OnChange = [&] {
-    ++changes;
-    seen = combo.Text();
-  };
+  std::vector<std::string> changes;  // the text each OnChange saw
+  combo.OnChange = [&] { changes.push_back(combo.Text()); };
   combo.SetText("1");
   combo.SetItems({"4", "4.5", "5"});
-  EXPECT_EQ(changes, 0);
-  EXPECT_EQ(combo.Text(), "1");  // setting the items keeps the text
-  EXPECT_EQ(combo.Items(), (std::vector<std::string>{"4", "4.5", "5"}));
   auto* widget = qobject_cast<QComboBox*>(WidgetOf(combo));
-  EXPECT_EQ(widget->currentText(), QString("1"));
+  EXPECT_EQ(widget->currentText(), QString("1"));  // the items keep the text
   EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(widget->itemText(1), QString("4.5"));
 
-  combo.UserSetText("7.5");
-  EXPECT_EQ(changes, 1);
-  EXPECT_EQ(seen, "7.5");
-
+  // Typing into the box's line edit and picking from its list, as the widget
+  // delivers them.
+  widget->lineEdit()->setText("7.5");
+  emit widget->lineEdit()->textEdited("7.5");
+  widget->setCurrentIndex(2);
+  emit widget->activated(2);
+  // The same through the control's helpers, which drive the widget.
+  combo.UserSetText("2");
   combo.UserPick(1);
-  EXPECT_EQ(changes, 2);
-  EXPECT_EQ(seen, "4.5");
+  EXPECT_EQ(changes, (std::vector<std::string>{"7.5", "5", "2", "4.5"}));
   EXPECT_EQ(widget->currentText(), QString("4.5"));
 
   combo.SetText("");
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes.size(), 4u);
   EXPECT_EQ(widget->currentText(), QString());
-  EXPECT_THROW(combo.UserPick(3), std::out_of_range);
+  EXPECT_EQ(combo.Text(), "");
 }
 
 // --- Track bar -----------------------------------------------------------------------
 
-TEST_F(ControlsTest, TrackBarClampsAndRaisesChangeOnlyOnAChange) {
+TEST_F(ControlsTest, TrackBarShowsItsRangeAndPositionAndReportsTheUsersDrag) {
   TrackBar bar(*form);
   bar.SetRange(1, 100);
-  bar.SetPosition(10);
   std::vector<int> seen;
   bar.OnChange = [&] { seen.push_back(bar.Position()); };
   auto* slider = qobject_cast<QSlider*>(WidgetOf(bar));
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->orientation(), Qt::Horizontal);
-
-  struct Case {
-    int asked;
-    int position;
-    bool raises;
-  };
-  const Case cases[] = {{10, 10, false},  {0, 1, true},      {-5, 1, false},
-                        {150, 100, true}, {100, 100, false}, {37, 37, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.asked);
-    const std::size_t before = seen.size();
-    bar.SetPosition(c.asked);
-    EXPECT_EQ(bar.Position(), c.position);
-    EXPECT_EQ(slider->value(), c.position);
-    EXPECT_EQ(seen.size(), before + (c.raises ? 1u : 0u));
-  }
+  EXPECT_EQ(slider->minimum(), 1);
+  EXPECT_EQ(slider->maximum(), 100);
+  bar.SetPosition(150);  // one change, clamped: not echoed by the slider
+  EXPECT_EQ(slider->value(), 100);
+  EXPECT_EQ(seen, std::vector<int>{100});
 
   slider->setValue(55);  // as the user's drag delivers it
   EXPECT_EQ(bar.Position(), 55);
-  EXPECT_EQ(seen.back(), 55);
+  EXPECT_EQ(seen, (std::vector<int>{100, 55}));
 }
 
 // --- Status bar ----------------------------------------------------------------------
@@ -183,11 +147,7 @@ TEST_F(ControlsTest, StatusBarPanelsHoldTheirTexts) {
   StatusBar bar(*form);
   bar.AddPanel(150, "panel 0");
   bar.AddPanel(50, "panel 1");
-  ASSERT_EQ(bar.PanelCount(), 2);
   bar.SetPanelText(0, "Intel CPU detected.");
-  EXPECT_EQ(bar.PanelText(0), "Intel CPU detected.");
-  EXPECT_EQ(bar.PanelText(1), "panel 1");
-
   bar.SetBounds(0, 0, 384, 24);
   form->Show();
   QCoreApplication::processEvents();
@@ -198,8 +158,6 @@ TEST_F(ControlsTest, StatusBarPanelsHoldTheirTexts) {
   EXPECT_EQ(labels[1]->text(), QString("panel 1"));
   EXPECT_GT(labels[1]->width(), 150);  // the last one reaches the right edge
   EXPECT_GT(labels[1]->geometry().left(), labels[0]->geometry().right());
-  EXPECT_THROW(bar.SetPanelText(2, "x"), std::out_of_range);
-  EXPECT_THROW(bar.PanelText(-1), std::out_of_range);
 }
 
 // --- Colours and labels ------------------------------------------------------------------
@@ -233,7 +191,6 @@ TEST_F(ControlsTest, LabelKeepsItsFontColourAndPaintsWithIt) {
   Label label(*form);
   label.SetFont(Font{"Courier New", clYellow, 19});
   label.SetColor(clBlack);
-  EXPECT_EQ(label.FontColor(), clYellow);
   QWidget* widget = WidgetOf(label);
   EXPECT_EQ(widget->font().pixelSize(), 19);
   EXPECT_EQ(widget->palette().color(QPalette::WindowText), QColor(255, 255, 0));
@@ -241,28 +198,22 @@ TEST_F(ControlsTest, LabelKeepsItsFontColourAndPaintsWithIt) {
   EXPECT_TRUE(widget->autoFillBackground());
 
   label.SetFontColor(clActiveCaption);
-  EXPECT_EQ(label.FontColor(), clActiveCaption);
   EXPECT_EQ(widget->palette().color(QPalette::WindowText), ToQColor(clActiveCaption));
-  label.SetFontColor(clInactiveCaption);
-  EXPECT_EQ(label.FontColor(), clInactiveCaption);
+  EXPECT_EQ(widget->font().pixelSize(), 19);
 }
 
-TEST_F(ControlsTest, SelfSizingLabelFitsItsTextAndAFixedOneKeepsItsSize) {
+TEST_F(ControlsTest, ALabelMeasuresItsTextInItsFont) {
   Label fitted(*form);
   fitted.SetBounds(361, 26, 18, 13);
   fitted.SetCaption("1s");
   const int narrow = fitted.Width();
+  const int low = fitted.Height();
   fitted.SetCaption("10.5s");
   EXPECT_GT(fitted.Width(), narrow);
-  EXPECT_EQ(fitted.Left(), 361);
   EXPECT_EQ(qobject_cast<QLabel*>(WidgetOf(fitted))->text(), QString("10.5s"));
-
-  Label fixed(*form);
-  fixed.SetBounds(0, 0, 384, 21);
-  fixed.SetAutoSize(false);
-  fixed.SetCaption("Calibrating... and a much longer text than fits");
-  EXPECT_EQ(fixed.Width(), 384);
-  EXPECT_EQ(fixed.Height(), 21);
+  EXPECT_EQ(WidgetOf(fitted)->geometry(), QRect(361, 26, fitted.Width(), fitted.Height()));
+  fitted.SetFont(Font{"Courier New", clYellow, 19});
+  EXPECT_GT(fitted.Height(), low);
 }
 
 TEST_F(ControlsTest, EditHoldsItsText) {

@@ -1,6 +1,7 @@
 // The controls on the native Windows controls, looked at and driven through
 // the Windows API: captions, geometry, states, fonts and colours reach the
-// native controls, and what the user does there reaches the handlers.
+// native controls, and what the user does there reaches the handlers. (The
+// controls' own rules: tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,7 +183,7 @@ TEST_F(Win32ControlsTest, BevelIsTheLineAtItsLeftEdge) {
   EXPECT_EQ(BoxInParent(Hwnd(bevel)), (Box{237, 0, 2, 50}));
 }
 
-TEST_F(Win32ControlsTest, ButtonClickRunsItsHandlerUnlessDisabled) {
+TEST_F(Win32ControlsTest, ButtonClickAndItsNotificationReachTheHandler) {
   Panel panel(*form);
   panel.SetBounds(0, 0, 384, 47);
   Button button(panel);
@@ -195,9 +195,6 @@ TEST_F(Win32ControlsTest, ButtonClickRunsItsHandlerUnlessDisabled) {
   // The notification as the panel receives it.
   Notify(button, BN_CLICKED);
   EXPECT_EQ(clicks, 2);
-  button.SetEnabled(false);
-  Notify(button, BN_CLICKED);
-  EXPECT_EQ(clicks, 2);
 
   button.SetDefault(true);
   EXPECT_EQ(::GetWindowLongPtrA(Hwnd(button), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
@@ -205,16 +202,7 @@ TEST_F(Win32ControlsTest, ButtonClickRunsItsHandlerUnlessDisabled) {
   EXPECT_EQ(::GetWindowLongPtrA(Hwnd(button), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
 }
 
-TEST_F(Win32ControlsTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
-  Button button(*form);
-  button.SetBounds(328, 2, 52, 18);
-  button.OnClick = [] { throw std::runtime_error("sensor gone"); };
-  UserClick(button);
-  UserClick(button);
-  EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"sensor gone", "sensor gone"}));
-}
-
-TEST_F(Win32ControlsTest, EnterPressesTheFocusedButtonElseTheEnabledDefaultOne) {
+TEST_F(Win32ControlsTest, EnterGoesToTheFormWithTheControlThatHasTheFocus) {
   Panel panel(*form);
   panel.SetBounds(0, 0, 384, 100);
   Button other(panel);
@@ -237,15 +225,6 @@ TEST_F(Win32ControlsTest, EnterPressesTheFocusedButtonElseTheEnabledDefaultOne) 
   press_enter_in(edit);
   EXPECT_EQ(pressed, std::vector<std::string>{"start"});
   press_enter_in(other);
-  EXPECT_EQ(pressed, (std::vector<std::string>{"start", "other"}));
-  // A disabled or hidden default button takes no Enter.
-  start.SetEnabled(false);
-  press_enter_in(edit);
-  start.SetEnabled(true);
-  panel.SetVisible(false);
-  panel.SetVisible(true);
-  start.SetVisible(false);
-  press_enter_in(edit);
   EXPECT_EQ(pressed, (std::vector<std::string>{"start", "other"}));
   form->Close();
 }

@@ -1,9 +1,10 @@
-// Exception reporting, the message box (hooked and real) and the save dialog
-// (hooked and real).
+// The toolkit's message box and save dialog: modal, timers fire behind the box,
+// its lines stay whole where there is room, and what the user types in the
+// dialog is trimmed. (Exception reporting, the test hook and the headless run:
+// tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,102 +22,10 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
-#include "platform/os/show_message.h"
-#include "platform/text/exception.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::gui {
 namespace {
-
-TEST(GuardTest, ShowsTheMessageOfWhatLeftTheHandlerAndGoesOn) {
-  testing::TestApplication();
-  DialogHook dialogs;
-  struct Case {
-    const char* what;
-    Event handler;
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"program exception", [] { throw tarvo::Exception("High resolution timer is not available"); },
-       "High resolution timer is not available"},
-      {"derived exception", [] { throw EConvertError("'x' is not a valid floating point value"); },
-       "'x' is not a valid floating point value"},
-      {"standard exception", [] { throw std::runtime_error("disk full"); }, "disk full"},
-      {"anything else", [] { throw 42; }, "Unknown exception"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    dialogs.messages.clear();
-    Guard(c.handler);  // returns: the program goes on
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
-  }
-  dialogs.messages.clear();
-  Guard([] {});
-  Guard(Event{});
-  EXPECT_TRUE(dialogs.messages.empty());
-}
-
-TEST(GuardTest, ButtonHandlerExceptionIsShownWhileTheBoxIsOpen) {
-  testing::TestApplication();
-  DialogHook dialogs;
-  Form form;
-  Button button(form);
-  int rest_of_handler = 0;
-  button.OnClick = [&] {
-    throw tarvo::Exception("Unknown program priority.");
-    ++rest_of_handler;  // never reached
-  };
-  std::string seen_while_open;
-  dialogs.on_message = [&](const std::string& text) { seen_while_open = text; };
-  button.Click();
-  EXPECT_EQ(seen_while_open, "Unknown program priority.");
-  EXPECT_EQ(rest_of_handler, 0);
-  button.OnClick = [&] { ++rest_of_handler; };
-  button.Click();  // the control still works
-  EXPECT_EQ(rest_of_handler, 1);
-}
-
-TEST(DialogHookTest, NewestHookAnswersAndTheOlderOneTakesOverAgain) {
-  testing::TestApplication();
-  DialogHook outer;
-  {
-    DialogHook inner;
-    ShowMessage("to inner");
-    EXPECT_EQ(inner.messages, std::vector<std::string>{"to inner"});
-  }
-  ShowMessage("to outer");
-  EXPECT_EQ(outer.messages, std::vector<std::string>{"to outer"});
-}
-
-TEST(DialogHookTest, MessagesFromBelowTheWindowReachTheSameBox) {
-  testing::TestApplication();
-  DialogHook dialogs;
-  os::ShowMessage("SetWinMHz: Failed to set ~MHz!");
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"SetWinMHz: Failed to set ~MHz!"});
-}
-
-TEST(SaveDialogTest, HookAnswersCancelsAndRecordsEachRequest) {
-  testing::TestApplication();
-  DialogHook dialogs;
-  dialogs.AnswerSave("chosen.txt");
-  dialogs.CancelSave();
-
-  SaveDialog dialog;
-  dialog.SetFilter("*.txt");
-  dialog.SetFileName("DezAdovuZeduv_OUT.txt");
-  EXPECT_TRUE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), "chosen.txt");
-
-  dialog.SetFileName("DezAdovuZeduv_LOG.txt");
-  EXPECT_FALSE(dialog.Execute());  // the queued cancel
-  EXPECT_EQ(dialog.FileName(), "DezAdovuZeduv_LOG.txt");
-  EXPECT_FALSE(dialog.Execute());  // nothing queued: cancelled too
-
-  ASSERT_EQ(dialogs.save_requests.size(), 3u);
-  EXPECT_EQ(dialogs.save_requests[0].filter, "*.txt");
-  EXPECT_EQ(dialogs.save_requests[0].file_name, "DezAdovuZeduv_OUT.txt");
-  EXPECT_EQ(dialogs.save_requests[1].file_name, "DezAdovuZeduv_LOG.txt");
-}
 
 // No hook: a real modal box, closed by a timer once another timer has ticked
 // behind it a few times.
@@ -256,23 +165,6 @@ TEST(SaveDialogTest, WhatTheUserTypesIsTrimmed) {
     EXPECT_TRUE(chosen);
     EXPECT_EQ(dialog.FileName(), c.chosen.toStdString());
   }
-}
-
-TEST(HeadlessTest, MessagesGoToStandardError) {
-  Application& app = testing::FreshApplication(/*headless=*/true);
-  ASSERT_TRUE(app.Headless());
-  ::testing::internal::CaptureStderr();
-  ShowMessage("Usage: cr <ratio> [l [file]]");
-  os::ShowMessage("from below");
-  SaveDialog dialog;
-  dialog.SetFileName("x.txt");
-  const bool saved = dialog.Execute();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(saved);
-  EXPECT_NE(err.find("Usage: cr <ratio> [l [file]]\n"), std::string::npos);
-  EXPECT_NE(err.find("from below\n"), std::string::npos);
-  EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
-  testing::FreshApplication();
 }
 
 }  // namespace

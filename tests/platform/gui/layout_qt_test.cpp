@@ -1,4 +1,6 @@
-// Aligned layout of a form and its controls, and the ownership of widgets.
+// The widgets follow the layout of a form and its controls, the user's
+// resizing reaches it, and a control owns its widget. (The layout's rules:
+// tests/platform/gui/rules/layout_rules_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -45,15 +47,6 @@ struct Window : Form {
     log.SetBounds(0, 467, 384, 40);
     log.SetAlign(Align::Bottom);
   }
-
-  // The window's "Graph" switch: resize first, then show or hide.
-  void ShowGraph(bool show) {
-    int h = chart.Height();
-    if (h <= 0) h = 200;
-    SetHeight(Height() + (show ? 1 : -1) * (h + options.Height()));
-    chart.SetVisible(show);
-    options.SetVisible(show);
-  }
 };
 
 class LayoutTest : public ::testing::Test {
@@ -81,65 +74,10 @@ TEST_F(LayoutTest, DesignSizeStacksTopAndBottomAroundTheClientArea) {
   ExpectPlaced(w.log, 467, 40);
   ExpectPlaced(w.via, 443, 24);
   ExpectPlaced(w.chart, 68, 375);
-}
-
-TEST_F(LayoutTest, WindowAtStartUpHeightWithoutTheViaPanel) {
-  Window w;
+  // A new height from code resizes the window's client area.
   w.SetHeight(450);
-  w.via.SetVisible(false);
   EXPECT_EQ(WidgetOf(w)->size(), QSize(384, 423));
-  ExpectPlaced(w.chart, 68, 450 - 27 - 68 - 64);
   ExpectPlaced(w.status, 399, 24);
-  ExpectPlaced(w.log, 359, 40);
-
-  // The VIA panel comes back between the chart and the log panel.
-  w.via.SetVisible(true);
-  ExpectPlaced(w.via, 335, 24);
-  ExpectPlaced(w.chart, 68, 267);
-}
-
-TEST_F(LayoutTest, ShownPanelSitsDirectlyUnderTheChart) {
-  Window w;
-  w.SetHeight(450);
-  w.via.SetVisible(false);
-  w.get_speed.SetVisible(true);
-  w.SetHeight(w.Height() + 230);
-  ExpectPlaced(w.get_speed, 68 + 291, 230);
-  ExpectPlaced(w.chart, 68, 291);
-  w.get_speed.SetVisible(false);
-  w.SetHeight(w.Height() - 230);
-  ExpectPlaced(w.chart, 68, 291);
-}
-
-TEST_F(LayoutTest, HidingTheGraphLeavesItNoHeightAndItComesBack200High) {
-  Window w;
-  w.SetHeight(450);
-  w.via.SetVisible(false);
-  ASSERT_EQ(w.chart.Height(), 291);
-
-  w.ShowGraph(false);
-  EXPECT_EQ(w.Height(), 450 - 291 - 47);
-  EXPECT_EQ(w.chart.Height(), 0);  // the space left was negative
-  EXPECT_FALSE(w.chart.Visible());
-  // Read-out and bottom panels fill the window.
-  ExpectPlaced(w.status, 112 - 27 - 24, 24);
-
-  w.ShowGraph(true);
-  EXPECT_EQ(w.Height(), 112 + 200 + 47);
-  ExpectPlaced(w.options, 21, 47);
-  ExpectPlaced(w.chart, 68, 200);
-}
-
-TEST_F(LayoutTest, ChangingAlignmentOrHeightRealigns) {
-  Window w;
-  w.options.SetHeight(60);
-  ExpectPlaced(w.chart, 81, 531 - 81 - 88);
-  w.options.SetAlign(Align::None);  // no longer takes space; keeps its place
-  ExpectPlaced(w.chart, 21, 531 - 21 - 88);
-  EXPECT_EQ(w.options.Top(), 21);
-  w.log.SetAlign(Align::Top);  // stacks after the top ones made before it
-  ExpectPlaced(w.log, 21, 40);
-  ExpectPlaced(w.chart, 61, 531 - 61 - 48);
 }
 
 TEST_F(LayoutTest, UserResizingTheWindowUpdatesTheModel) {
