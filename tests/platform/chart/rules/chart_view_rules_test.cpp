@@ -180,9 +180,10 @@ TEST_F(ChartViewRulesTest, EveryChangeReachesTheNativeAndANewPointFirstOfAll) {
   view.Series().Add(600);
   view.BottomAxis().SetMinMax(0, 120);
   view.Model().SetTitle("TARVO CPU Clock Speed");
-  EXPECT_EQ(Of(view).Calls(),
-            (std::vector<Call>{
-                {"PointAdded", {"0", "100"}}, {"ModelChanged", {}}, {"ModelChanged", {}}, {"ModelChanged", {}}}));
+  EXPECT_EQ(
+      Of(view).Calls(),
+      (std::vector<Call>{
+          {"PointAdded", {"0", "100"}}, {"ModelChanged", {}}, {"ModelChanged", {}}, {"ModelChanged", {}}}));
   Of(view).ClearCalls();
   ChartStyle style;
   style.series_color = gui::clBlue;
