@@ -1,7 +1,8 @@
 // The core clock beside the read-out: at each real-time sample the latest
 // figure of the next CPU in turn, with its uncertainty, method and the share of
-// time the CPU was away, and an explanation of why it differs from the
-// counter rate.
+// time the CPU was away; its history since the start, and the core-clock
+// window that shows it ("?" or Ctrl+K).
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -53,32 +54,12 @@ std::string CoreClockCaption(const std::optional<coreclock::CoreClockResult>& fi
          coreclock::Percent(figure->stall_share, settings, 1) + " %";
 }
 
-std::string Line(const coreclock::CoreClockResult& r) {
-  const text::FormatSettings& settings = text::CurrentFormatSettings();
-  std::string line = "CPU " + std::to_string(r.cpu) + ": ";
-  if (r.status != coreclock::CpuStatus::Measured) return line + "not reachable from this program";
-  if (r.hz) {
-    line += coreclock::ClockText(*r.hz, r.uncertainty, settings) + " (" + coreclock::MethodName(r.method) +
-            "), away " + coreclock::Percent(r.stall_share, settings, 1) +
-            " % of the time: " + coreclock::Mhz(*coreclock::WorkHz(r), settings, 0) +
-            " MHz of work per second";
-    // The cycle counter's figure stands without the chains, but not unchallenged.
-    if (r.method == coreclock::Method::HardwareCounter && !r.agreement)
-      line += ", not confirmed by the chains";
-  } else {
-    line += "no figure: " + coreclock::WhyNoFigure(r) + " (addition chain " +
-            coreclock::Mhz(r.addition.hz, settings, 0) + " MHz, multiplication chain " +
-            coreclock::Mhz(r.multiplication.hz, settings, 0) + " MHz)";
-  }
-  if (r.kernel_hz) line += "; the kernel says " + coreclock::Mhz(*r.kernel_hz, settings, 0) + " MHz";
-  return line;
-}
-
 }  // namespace
 
 void TfrmCPUSpeed::UpdateCoreClock() {
   if (!services_.core_clock) services_.core_clock = coreclock::MakeBackgroundFeed();
   services_.core_clock->Request();
+  CollectCoreClock();
   const std::vector<coreclock::CoreClockResult> latest = services_.core_clock->Latest();
   if (latest.empty()) return;
   // The CPU after the one shown last, in turn.
@@ -94,33 +75,31 @@ void TfrmCPUSpeed::UpdateCoreClock() {
   lblCoreClock.SetCaption(CoreClockCaption(core_clock_figure_, *shown));
 }
 
-std::string TfrmCPUSpeed::CoreClockExplanation() const {
-  std::string text =
-      "The large read-out shows the rate of the processor's time-stamp counter. On the processors of the "
-      "last fifteen years that counter ticks at one fixed rate whatever the cores do, so it is not the clock "
-      "the cores run at.\n\n"
-      "The core clock beside it is what a core really runs at while it runs: it differs from the counter "
-      "rate "
-      "because of boost (a core runs above its nominal clock while the processor has power and heat to "
-      "spare), power saving (idle cores slow down), throttling (heat or power limits), and in a virtual "
-      "machine because the host decides when and where the guest's processors run.\n\n"
-      "It is measured on each CPU in turn, without privileges: long chains of dependent multiplications "
-      "(three cycles each) are timed with the time-stamp counter, and a chain of additions checks them. "
-      "Where the kernel offers a hardware cycle counter, its count is the figure and the chains check it. "
-      "The ± is a 95 % interval: how exactly the figure was measured and how much this CPU's clock has "
-      "wandered lately.\n\n"
-      "\"Away\" is the share of the time the CPU was not running the measurement at all: interrupts, and in "
-      "a virtual machine the host running something else. The work per second a program gets from the CPU "
-      "is the core clock less that share.";
-  const std::vector<coreclock::CoreClockResult> latest =
-      services_.core_clock ? services_.core_clock->Latest() : std::vector<coreclock::CoreClockResult>{};
-  if (!latest.empty()) {
-    text += "\n\nLatest figures:";
-    for (const coreclock::CoreClockResult& r : latest) text += "\n" + Line(r);
-  }
-  return text;
+double TfrmCPUSpeed::UnixTimeNow() const {
+  if (services_.unix_time) return services_.unix_time();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-void TfrmCPUSpeed::btnCoreClockInfoClick() { gui::ShowMessage(CoreClockExplanation()); }
+void TfrmCPUSpeed::CollectCoreClock() {
+  if (!services_.core_clock) return;
+  for (const coreclock::CoreClockResult& result : services_.core_clock->TakeNew())
+    core_clock_history_->Add(result);
+}
+
+void TfrmCPUSpeed::RecordCounterRate(double hz) { core_clock_history_->AddCounterRate(UnixTimeNow(), hz); }
+
+void TfrmCPUSpeed::ShowCoreClockWindow() {
+  if (!services_.core_clock) services_.core_clock = coreclock::MakeBackgroundFeed();
+  if (!frmCoreClock) {
+    corewatch::CoreClockWindowServices services;
+    services.feed = services_.core_clock;
+    services.history = core_clock_history_.get();
+    services.collect = [this] { CollectCoreClock(); };
+    frmCoreClock = std::make_unique<corewatch::CoreClockWindow>(std::move(services));
+  }
+  frmCoreClock->Open();
+}
+
+void TfrmCPUSpeed::btnCoreClockInfoClick() { ShowCoreClockWindow(); }
 
 }  // namespace tarvo

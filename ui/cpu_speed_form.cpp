@@ -27,11 +27,15 @@ TfrmCPUSpeed::TfrmCPUSpeed(WindowServices services)
       return app != nullptr && app->Headless();
     };
   }
+  core_clock_history_ = std::make_unique<corewatch::CoreClockWatch>(UnixTimeNow());
   DefineForm();
   NameControls();
 }
 
-TfrmCPUSpeed::~TfrmCPUSpeed() { Destroy(); }
+TfrmCPUSpeed::~TfrmCPUSpeed() {
+  Destroy();
+  frmCoreClock.reset();  // before the controls and the history it shows
+}
 
 void TfrmCPUSpeed::FormCreate() {
   SetHeight(450);

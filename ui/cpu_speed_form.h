@@ -14,6 +14,8 @@
 #include "common/cycle_counter.h"
 #include "common/stopwatch.h"
 #include "coreclock/feed.h"
+#include "corewatch/core_clock_window.h"
+#include "corewatch/watch.h"
 #include "cpuid/cpuid.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
@@ -37,6 +39,9 @@ struct WindowServices {
   // The core clock shown beside the read-out; none makes a feed that probes
   // the machine on a thread of its own.
   std::shared_ptr<coreclock::CoreClockFeed> core_clock;
+  // Seconds since 1970 (UTC) for the core clock's history; none reads the
+  // system clock.
+  std::function<double()> unix_time;
 };
 
 // Which panels are shown: bit 0 graph, bit 1 "Get CPU Speed", bit 2 VIA.
@@ -159,7 +164,16 @@ class TfrmCPUSpeed : public gui::Form {
   // real-time sample, in turn); the probing never runs on this thread unless
   // the feed was made to.
   void UpdateCoreClock();
-  std::string CoreClockExplanation() const;
+  // Opens the core-clock window (made at its first opening) and raises it.
+  void ShowCoreClockWindow();
+  // Takes the feed's new results into the core clock's history.
+  void CollectCoreClock();
+  // The counter rate of a real-time sample, into the same history.
+  void RecordCounterRate(double hz);
+  // The history of every CPU's core clock since the start, and the window
+  // that shows it (none before it was first opened).
+  corewatch::CoreClockWatch& CoreClockHistory() { return *core_clock_history_; }
+  std::unique_ptr<corewatch::CoreClockWindow> frmCoreClock;
 
   // --- Private state (public for tests) -------------------------------------
   std::int64_t FCounterStart = 0;
@@ -201,6 +215,8 @@ class TfrmCPUSpeed : public gui::Form {
 
   WindowServices services_;
   os::HardwareSource& source_;
+  double UnixTimeNow() const;
+  std::unique_ptr<corewatch::CoreClockWatch> core_clock_history_;
   // The newest core-clock result that gave a figure.
   std::optional<coreclock::CoreClockResult> core_clock_figure_;
   // The CPU the label showed last; the next sample shows the next one.

@@ -188,6 +188,7 @@ void TfrmCPUSpeed::DefineForm() {
   lblCoreClock.SetCaption("Core clock: measuring...");
   btnCoreClockInfo.SetBounds(365, 2, 17, 17);
   btnCoreClockInfo.SetCaption("?");
+  btnCoreClockInfo.SetHint("Core clock of every CPU over time (Ctrl+K)");
 
   // Events, bound once the design state is in place (loading the form raises none).
   OnCreate = [this] { FormCreate(); };
@@ -210,6 +211,7 @@ void TfrmCPUSpeed::DefineForm() {
   tmrSpeedUpdate.OnTimer = [this] { tmrSpeedUpdateTimer(); };
   TimerLog.OnTimer = [this] { TimerLogTimer(); };
   btnCoreClockInfo.OnClick = [this] { btnCoreClockInfoClick(); };
+  AddShortcut("Ctrl+K", [this] { ShowCoreClockWindow(); });
 
   CenterOnScreen();
 }

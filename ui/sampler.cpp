@@ -93,6 +93,7 @@ void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
   FNowTsc = source_.ReadCycles();
   const double value = static_cast<double>(FNowTsc - FLastTsc) / s;
   lblClockspeed.SetCaption(FormatNumber(value) + " Hz");
+  RecordCounterRate(value);
   FSeries->Add(static_cast<double>(RoundHalfEven(value / 1'000'000.0)));
   AdvanceSample();
   FLastTsc = source_.ReadCycles();

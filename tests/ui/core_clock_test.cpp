@@ -131,32 +131,43 @@ TEST_F(CoreClockWindowTest, TheLabelAndItsButtonLieInTheReadOutBandAndMoveNothin
   EXPECT_LE(w.lblCoreClock.Left() + w.lblCoreClock.Width(), w.btnCoreClockInfo.Left());
 }
 
-TEST_F(CoreClockWindowTest, TheButtonExplainsAndListsTheLatestFigureOfEachCpu) {
+TEST_F(CoreClockWindowTest, TheButtonOpensTheCoreClockWindowWithTheExplanationAndEveryCpusLatestFigure) {
   TfrmCPUSpeed& w = Create();
   core_machine.kernel_hz = {{1, 2.75e9}};
   QueuePrimingTick();
   Tick();
   QueueTimedTick(600e6);
   Tick();
+  EXPECT_EQ(w.frmCoreClock, nullptr) << "made before it was asked for";
 
   w.btnCoreClockInfo.Click();
-  ASSERT_EQ(dialogs->messages.size(), 1u);
-  const std::string& text = dialogs->messages.front();
+  EXPECT_TRUE(dialogs->messages.empty()) << "the explanation is in the window now";
+  ASSERT_NE(w.frmCoreClock, nullptr);
+  const corewatch::CoreClockWindow& window = *w.frmCoreClock;
+  EXPECT_TRUE(window.Visible());
+  EXPECT_EQ(window.Caption(), "Core clock");
+  const std::string& text = window.memExplanation.Text();
   for (const char* expected :
        {"time-stamp counter", "one fixed rate", "boost", "power saving", "throttling", "virtual machine",
-        "hardware cycle counter", "95 % interval", "work per second"}) {
+        "hardware cycle counter", "95 % interval", "Work per second"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
-  const std::size_t at = text.find("\n\nLatest figures:\n");
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_TRUE(std::regex_match(
-      text.substr(at),
-      std::regex("\n\nLatest figures:\n"
-                 "CPU 0: 3,200 MHz ± [0-9]\\.[0-9] % \\(multiplication chain\\), away 0\\.0 % of the time: "
-                 "3,200 MHz of work per second\n"
-                 "CPU 1: 2,800 MHz ± [0-9]\\.[0-9] % \\(multiplication chain\\), away 0\\.0 % of the time: "
-                 "2,800 MHz of work per second; the kernel says 2,750 MHz")))
-      << text;
+  // The table: every CPU's latest figure, as the history has it.
+  ASSERT_EQ(window.tblCpus.RowCount(), 2);
+  const auto cell = [&](int row, int column) { return window.tblCpus.Cell(row, column); };
+  EXPECT_EQ(cell(0, 0), "CPU 0");
+  EXPECT_EQ(cell(0, 1), "3,200 MHz");
+  EXPECT_TRUE(std::regex_match(cell(0, 2), std::regex("± [0-9]\\.[0-9] %"))) << cell(0, 2);
+  EXPECT_EQ(cell(0, 3), "multiplication chain");
+  EXPECT_EQ(cell(0, 4), "measured");
+  EXPECT_EQ(cell(0, 5), "3,200 MHz");
+  EXPECT_EQ(cell(0, 6), "0.0 %");
+  EXPECT_EQ(cell(0, 7), "");
+  EXPECT_EQ(cell(1, 1), "2,800 MHz");
+  EXPECT_EQ(cell(1, 7), "2,750 MHz");
+  // The keyboard's way in, from the main window.
+  w.frmCoreClock->Close();
+  EXPECT_FALSE(w.frmCoreClock->Visible());
 }
 
 TEST_F(CoreClockWindowTest, TheHardwareCounterIsNamedAndAFigureTheChainsDoNotConfirmIsSaidSo) {
@@ -173,12 +184,12 @@ TEST_F(CoreClockWindowTest, TheHardwareCounterIsNamedAndAFigureTheChainsDoNotCon
   Tick();
   ExpectCaption(w, Figure("2,975") + "CPU 1, cycle counter, away 0\\.0 %");
   w.btnCoreClockInfo.Click();
-  ASSERT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_NE(
-      dialogs->messages.front().find("(hardware counter), away 0.0 % of the time: 2,975 MHz of work per "
-                                     "second, not confirmed by the chains"),
-      std::string::npos)
-      << dialogs->messages.front();
+  ASSERT_NE(w.frmCoreClock, nullptr);
+  const gui::Table& table = w.frmCoreClock->tblCpus;
+  ASSERT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.Cell(1, 1), "2,975 MHz");
+  EXPECT_EQ(table.Cell(1, 3), "hardware counter, not confirmed by the chains");
+  EXPECT_EQ(table.Cell(1, 5), "2,975 MHz");
 }
 
 TEST_F(CoreClockWindowTest, ACpuTheProbeCannotReachIsNamedAndTheLastFigureStays) {
@@ -191,9 +202,12 @@ TEST_F(CoreClockWindowTest, ACpuTheProbeCannotReachIsNamedAndTheLastFigureStays)
   ExpectCaption(w, Figure("3,200") + "CPU 1: not reachable");
 
   w.btnCoreClockInfo.Click();
-  ASSERT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_NE(dialogs->messages.front().find("\nCPU 1: not reachable from this program"), std::string::npos)
-      << dialogs->messages.front();
+  ASSERT_NE(w.frmCoreClock, nullptr);
+  const gui::Table& table = w.frmCoreClock->tblCpus;
+  ASSERT_EQ(table.RowCount(), 2);
+  EXPECT_EQ(table.Cell(0, 1), "3,200 MHz");
+  EXPECT_EQ(table.Cell(1, 1), "");
+  EXPECT_EQ(table.Cell(1, 4), "failed");
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+#include "corewatch/core_clock_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/os/whole_file.h"
+#include "platform/text/exception.h"
+#include "platform/text/format.h"
+
+namespace tarvo::corewatch {
+
+namespace {
+
+constexpr double kMegahertz = 1e6;
+constexpr gui::Color kCounterColor = 0x00404040;  // dark grey, dashed, under the CPUs' lines
+constexpr const char* kDefaultFileName = "core_clock.csv";
+
+// The table's column widths, in the order of TableColumns().
+constexpr int kColumnWidths[] = {52, 84, 84, 132, 104, 104, 56, 96};
+
+}  // namespace
+
+std::string CoreClockWindow::Explanation() {
+  return "The large read-out of the main window shows the rate of the processor's time-stamp counter. On the "
+         "processors of the last fifteen years that counter ticks at one fixed rate whatever the cores do, "
+         "so "
+         "it is not the clock the cores run at: it is the dashed line here.\n\n"
+         "The core clock is what a core really runs at while it runs. It differs from the counter rate "
+         "because of boost (a core runs above its nominal clock while the processor has power and heat to "
+         "spare), power saving (idle cores slow down), throttling (heat or power limits), and in a virtual "
+         "machine because the host decides when and where the guest's processors run. It is measured on "
+         "each CPU in turn, without privileges: long chains of dependent multiplications (three cycles each) "
+         "are timed with the time-stamp counter, and a chain of additions checks them. Where the kernel "
+         "offers a hardware cycle counter, its count is the figure and the chains check it.\n\n"
+         "The band around each line and the figure after the ± are a 95 % interval: how exactly the figure "
+         "was measured and how much this CPU's clock has wandered lately.\n\n"
+         "\"Away\" is the share of the time the CPU was not running the measurement at all: interrupts, and "
+         "in a virtual machine the host running something else. \"Work per second\" is the core clock less "
+         "that share: the work a program gets from the CPU each second.\n\n"
+         "Keys: with the chart focused, + and - zoom, 0 or Home shows everything, the arrows pan. Pause "
+         "keeps the view still (the history goes on); Resume follows the newest figures again. Save writes "
+         "every probe kept as a CSV file.";
+}
+
+CoreClockWindow::CoreClockWindow(CoreClockWindowServices services) : services_(std::move(services)) {
+  DefineForm();
+  NameControls();
+}
+
+CoreClockWindow::~CoreClockWindow() { Destroy(); }
+
+void CoreClockWindow::DefineForm() {
+  SetCaption("Core clock");
+  SetBounds(0, 0, 760, 628);
+
+  // From the bottom up: the buttons, the explanation, the table; the chart
+  // takes what is left.
+  btnClose.SetBounds(664, 568, 80, 25);
+  btnClose.SetCaption("&Close");
+  btnSave.SetBounds(576, 568, 80, 25);
+  btnSave.SetCaption("&Save...");
+  btnPause.SetBounds(488, 568, 80, 25);
+  btnPause.SetCaption("&Pause");
+
+  memExplanation.SetBounds(8, 480, 736, 80);
+  memExplanation.SetText(Explanation());
+
+  tblCpus.SetBounds(8, 314, 736, 160);
+  std::vector<gui::Table::Column> columns;
+  const std::vector<std::string> titles = TableColumns();
+  for (std::size_t i = 0; i < titles.size(); ++i) columns.push_back({titles[i], kColumnWidths[i]});
+  tblCpus.SetColumns(columns);
+
+  chartCoreClock.SetBounds(8, 8, 736, 300);
+  chart::Chart& model = chartCoreClock.Model();
+  model.SetTitle("Core clock by CPU");
+  model.SetMaxPointsPerPage(0);  // no page: an unzoomed chart shows the whole run
+  model.BottomAxis().SetTitle("Seconds since the start");
+  model.LeftAxis().SetTitle("MHz");
+  chart::LineSeries& counter = model.Series();
+  counter.SetKind(chart::SeriesKind::Timed);
+  counter.SetTitle("Counter rate");
+  chart::SeriesStyle counter_style;
+  counter_style.color = kCounterColor;
+  counter_style.line = chart::LineStyle::Dash;
+  counter.SetStyle(counter_style);
+  chart::ChartStyle style = chartCoreClock.Style();
+  style.legend = true;
+  style.axis_title_color = gui::clBlack;
+  chartCoreClock.SetStyle(style);
+  counter_line_.series = 0;
+
+  tmrSample.SetEnabled(false);
+  tmrSample.SetInterval(1000);
+  tmrSample.OnTimer = [this] { tmrSampleTimer(); };
+  btnPause.OnClick = [this] { btnPauseClick(); };
+  btnSave.OnClick = [this] { btnSaveClick(); };
+  btnClose.OnClick = [this] { btnCloseClick(); };
+  OnClose = [this] { FormClose(); };
+  AddShortcut("Esc", [this] { Close(); });
+}
+
+void CoreClockWindow::NameControls() {
+  chartCoreClock.SetAccessibleName("Core clock chart");
+  tblCpus.SetAccessibleName("Core clock of each CPU");
+  tblCpus.SetAccessibleDescription(
+      "One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest probe, "
+      "the work per second, the share of time it was away and the kernel's own figure.");
+  memExplanation.SetAccessibleName("About the core clock");
+  btnPause.SetHint("Keep the chart and the table still; the history goes on");
+  btnSave.SetHint("Save every probe kept as a CSV file");
+}
+
+void CoreClockWindow::Open() {
+  if (services_.feed) services_.feed->SetRate(coreclock::ProbeRate::Watching);
+  tmrSample.SetEnabled(true);
+  if (services_.collect) services_.collect();
+  Refresh();
+  Show();
+}
+
+void CoreClockWindow::FormClose() {
+  tmrSample.SetEnabled(false);
+  if (services_.feed) services_.feed->SetRate(coreclock::ProbeRate::Background);
+}
+
+void CoreClockWindow::tmrSampleTimer() {
+  if (services_.feed) services_.feed->Request();
+  if (services_.collect) services_.collect();
+  Refresh();
+}
+
+void CoreClockWindow::btnPauseClick() {
+  paused_ = !paused_;
+  btnPause.SetCaption(paused_ ? "&Resume" : "&Pause");
+  if (!paused_) {
+    // Back to the newest figures, as after opening.
+    following_ = true;
+    followed_range_.reset();
+    chartCoreClock.LeftAxis().SetAutomatic(true);
+    Refresh();
+  }
+}
+
+void CoreClockWindow::btnCloseClick() { Close(); }
+
+void CoreClockWindow::btnSaveClick() {
+  dlgSave.SetFilter("CSV files|*.csv");
+  dlgSave.SetFileName(kDefaultFileName);
+  if (!dlgSave.Execute()) return;
+  Save();
+}
+
+void CoreClockWindow::Save() {
+  std::string name = text::Trim(dlgSave.FileName());
+  if (name.empty()) name = kDefaultFileName;
+  const std::string csv = services_.history ? services_.history->Csv() : std::string();
+  if (const std::optional<os::WholeFileFailure> failure = os::ReplaceWholeFile(name, csv)) {
+    throw Exception((failure->at_creation ? "Cannot create file \"" : "Cannot write file \"") + name +
+                    "\": " + failure->reason);
+  }
+}
+
+void CoreClockWindow::Refresh() {
+  if (paused_ || services_.history == nullptr) return;
+  SyncChart();
+  SyncTable();
+}
+
+// Copies what a trail added since the last time into its series: the newest
+// points alone while the trail only appended, all of them after it thinned.
+// Probes without a figure are left out (the table says why).
+void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, bool band) {
+  chart::LineSeries& series = chartCoreClock.Model().SeriesAt(line.series);
+  const CoreClockWatch& history = *services_.history;
+  const auto seconds = [&](const TrailPoint& p) { return history.SecondsOf(p.unix_time); };
+  if (trail.Revision() != line.revision || trail.Size() < line.size) {
+    chart::SeriesPoints points;
+    for (const TrailPoint& p : trail.Points()) {
+      if (!p.HasFigure()) continue;
+      const double mhz = p.hz / kMegahertz;
+      points.x.push_back(seconds(p));
+      points.y.push_back(mhz);
+      if (band) {
+        points.low.push_back(mhz * (1.0 - p.uncertainty));
+        points.high.push_back(mhz * (1.0 + p.uncertainty));
+      }
+    }
+    series.Assign(std::move(points));
+  } else if (trail.Size() > line.size) {
+    for (const TrailPoint& p : trail.Newest(trail.Size() - line.size)) {
+      if (!p.HasFigure()) continue;
+      const double mhz = p.hz / kMegahertz;
+      if (band) {
+        series.AddXY(seconds(p), mhz, mhz * (1.0 - p.uncertainty), mhz * (1.0 + p.uncertainty));
+      } else {
+        series.AddXY(seconds(p), mhz);
+      }
+    }
+  }
+  line.revision = trail.Revision();
+  line.size = trail.Size();
+}
+
+void CoreClockWindow::SyncChart() {
+  const CoreClockWatch& history = *services_.history;
+  chart::Chart& model = chartCoreClock.Model();
+  SyncLine(history.CounterTrail(), counter_line_, false);
+
+  std::size_t index = 0;
+  double newest = 0;
+  if (const TrailPoint* p = history.CounterTrail().Newest()) newest = history.SecondsOf(p->unix_time);
+  for (const int cpu : history.Cpus()) {
+    auto [found, added] = cpu_lines_.try_emplace(cpu);
+    Line& line = found->second;
+    if (added) {
+      chart::LineSeries& series = model.AddSeries(chart::SeriesKind::Timed, true);
+      series.SetTitle("CPU " + std::to_string(cpu));
+      series.SetStyle(chart::DistinctStyle(index));
+      line.series = model.SeriesCount() - 1;
+    }
+    const ClockTrail& trail = *history.TrailOf(cpu);
+    SyncLine(trail, line, true);
+    if (const TrailPoint* p = trail.Newest()) newest = std::max(newest, history.SecondsOf(p->unix_time));
+    ++index;
+  }
+  FollowNewest(newest);
+}
+
+// While following, the view shows the last kSecondsInView seconds: when the
+// newest probe reaches the right edge, the view moves on by half its width.
+void CoreClockWindow::FollowNewest(double newest_seconds) {
+  chart::Axis& bottom = chartCoreClock.BottomAxis();
+  if (following_ && followed_range_) {
+    // The user zoomed or panned since: the view is theirs until Resume.
+    const bool moved = bottom.Automatic() || bottom.Minimum() != followed_range_->first ||
+                       bottom.Maximum() != followed_range_->second;
+    if (moved) following_ = false;
+  }
+  if (!following_) return;
+  double low = followed_range_ ? followed_range_->first : 0.0;
+  if (!followed_range_) {
+    // Opening, or resuming: the page that holds the newest probe.
+    while (newest_seconds > low + kSecondsInView) low += kSecondsInView / 2;
+  }
+  while (newest_seconds > low + kSecondsInView) low += kSecondsInView / 2;
+  followed_range_ = std::make_pair(low, low + kSecondsInView);
+  if (bottom.Automatic() || bottom.Minimum() != low || bottom.Maximum() != low + kSecondsInView) {
+    bottom.SetMinMax(low, low + kSecondsInView);
+  }
+}
+
+void CoreClockWindow::SyncTable() {
+  const std::vector<CpuRow> rows = services_.history->Rows(text::CurrentFormatSettings());
+  if (static_cast<int>(rows.size()) != tblCpus.RowCount()) {
+    std::vector<std::vector<std::string>> cells;
+    cells.reserve(rows.size());
+    for (const CpuRow& row : rows) cells.push_back(TableCells(row));
+    tblCpus.SetRows(cells);
+    return;
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<std::string> cells = TableCells(rows[r]);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      tblCpus.SetCell(static_cast<int>(r), static_cast<int>(c), cells[c]);
+    }
+  }
+}
+
+}  // namespace tarvo::corewatch

@@ -1,0 +1,105 @@
+// The "Core clock" window: every CPU's core clock over time in a chart, one
+// line each with its uncertainty as a band and the counter rate as a dashed
+// line beside them, a table with each CPU's latest state, and what the core
+// clock is. Opened from the main window; while it is shown, the probes run at
+// the watching rate (every CPU each sample, within 0.5 % of one core) and the
+// window samples once a second.
+//
+// The history is the main window's (CoreClockWatch, kept for as long as the
+// program runs): closing this window loses nothing, and opening it again
+// shows everything since the start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "coreclock/feed.h"
+#include "corewatch/watch.h"
+#include "platform/chart/chart_view.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialogs.h"
+
+namespace tarvo::corewatch {
+
+// The seconds of history in view while the chart follows the newest probes.
+inline constexpr double kSecondsInView = 300.0;
+
+struct CoreClockWindowServices {
+  // The feed the main window shows too.
+  std::shared_ptr<coreclock::CoreClockFeed> feed;
+  // The history, kept by the main window.
+  CoreClockWatch* history = nullptr;
+  // Takes the feed's new results into the history (the main window does it
+  // at its own samples too).
+  std::function<void()> collect;
+};
+
+class CoreClockWindow : public gui::Form {
+ public:
+  explicit CoreClockWindow(CoreClockWindowServices services);
+  ~CoreClockWindow() override;
+
+  // Shows and raises the window, and draws what the history holds.
+  void Open();
+  // Brings the chart and the table up to date with the history; nothing while paused.
+  void Refresh();
+  bool Paused() const { return paused_; }
+  // Whether the chart follows the newest probes (it stops when the user
+  // zooms or pans, and starts again on Resume).
+  bool Following() const { return following_; }
+
+  // What the core clock is, for the window's text.
+  static std::string Explanation();
+
+  // --- Controls -------------------------------------------------------------
+  chart::ChartView chartCoreClock{*this};
+  gui::Table tblCpus{*this};
+  gui::Memo memExplanation{*this};
+  gui::Button btnPause{*this};
+  gui::Button btnSave{*this};
+  gui::Button btnClose{*this};
+  gui::Timer tmrSample;
+  gui::SaveDialog dlgSave;
+
+  // --- Event handlers ---------------------------------------------------------
+  void btnPauseClick();
+  void btnSaveClick();
+  void btnCloseClick();
+  void tmrSampleTimer();
+  void FormClose();
+
+ private:
+  // What the chart holds of one trail: its series, the trail's revision and
+  // size when it was last copied, and for a CPU the series of the kernel's
+  // figure once there is one.
+  struct Line {
+    std::size_t series = 0;
+    std::uint64_t revision = 0;
+    std::size_t size = 0;
+    std::optional<std::size_t> kernel_series;
+  };
+
+  void DefineForm();
+  void NameControls();
+  void SyncChart();
+  void SyncLine(const ClockTrail& trail, Line& line, bool band);
+  void FollowNewest(double newest_seconds);
+  void SyncTable();
+  void Save();
+
+  CoreClockWindowServices services_;
+  bool paused_ = false;
+  bool following_ = true;
+  // The bottom axis's range as this window last set it while following.
+  std::optional<std::pair<double, double>> followed_range_;
+  Line counter_line_;
+  std::map<int, Line> cpu_lines_;
+};
+
+}  // namespace tarvo::corewatch
