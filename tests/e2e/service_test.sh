@@ -27,7 +27,7 @@ settings="$work/root/etc/default/tarvo-cpu-speed-monitor"
 # The headless program, with the period and the file from the settings (each
 # one argument), their defaults in the unit, every default also in the
 # settings file (commented out).
-grep -qxF 'ExecStart=/usr/bin/cpuspeed-monitor --monitor --period ${TARVO_MONITOR_PERIOD} --openmetrics-file ${TARVO_MONITOR_FILE}' \
+grep -qxF 'ExecStart=/usr/bin/cpuspeed-monitor --monitor --period ${TARVO_MONITOR_PERIOD} --metrics-file ${TARVO_MONITOR_FILE}' \
   "$service" || fail "ExecStart is not the headless monitor with the settings: $(grep ExecStart "$service")"
 grep -qxF 'Environment=TARVO_MONITOR_PERIOD=15 TARVO_MONITOR_FILE=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom' "$service" ||
   fail "the unit does not hold the defaults: $(grep ^Environment= "$service")"
