@@ -22,7 +22,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 mkdir "$work/textfile"
 
 # Only the textfile collector, on a free loopback port: a port taken meanwhile
-# makes the exporter end at once, and the next port is tried.
+# makes the exporter end at once, and the next port is tried. The exporter is
+# known by a marker file in its folder, whose name its page shows (another
+# test's exporter may hold the port).
+printf '# TYPE tarvo_test_ready gauge\ntarvo_test_ready 1\n' >"$work/textfile/ready.prom"
 port=""
 for attempt in 1 2 3 4 5; do
   candidate=$((20000 + RANDOM % 30000))
@@ -30,7 +33,7 @@ for attempt in 1 2 3 4 5; do
     --collector.textfile --collector.textfile.directory="$work/textfile" >"$work/exporter.log" 2>&1 &
   exporter_pid=$!
   for _ in $(seq 50); do
-    if curl -sf "http://127.0.0.1:$candidate/metrics" >/dev/null 2>&1; then
+    if curl -sf "http://127.0.0.1:$candidate/metrics" 2>/dev/null | grep -qF "$work/textfile/ready.prom"; then
       port=$candidate
       break
     fi

@@ -65,19 +65,21 @@ if unknown:
 open(sys.argv[2], "w").write(text)
 PYTHON
 
-# start_server NAME URL-PATH COMMAND...: starts a server on a free loopback
-# port (the command's "PORT" replaced), tries other ports when one is taken;
-# sets $port and $server_pid.
+# start_server NAME URL-PATH MARK COMMAND...: starts a server on a free
+# loopback port (the command's "PORT" replaced), tries other ports when one is
+# taken; sets $port and $server_pid. The server is ready when URL-PATH answers
+# with MARK in it: a text only this server can give (another test's server
+# may hold the port).
 start_server() {
-  local name="$1" path="$2"
-  shift 2
+  local name="$1" path="$2" mark="$3"
+  shift 3
   local attempt candidate pid
   for attempt in 1 2 3 4 5; do
     candidate=$((20000 + RANDOM % 30000))
     "${@//PORT/$candidate}" >"$work/$name.log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do
-      if curl -sf "http://127.0.0.1:$candidate$path" >/dev/null 2>&1; then
+      if curl -sf "http://127.0.0.1:$candidate$path" 2>/dev/null | grep -qF -- "$mark"; then
         pids+=("$pid")
         port=$candidate
         server_pid=$pid
@@ -107,9 +109,15 @@ add_target() {
       - targets: ['127.0.0.1:$2']
         labels: {instance: '$1', team: 'fleet'}"
 }
+# An exporter is known by the file name of a marker in its folder (on its
+# page as node_textfile_mtime_seconds{file="..."}).
+mark_folder() {
+  mkdir -p "$1"
+  printf '# TYPE tarvo_test_ready gauge\ntarvo_test_ready 1\n' >"$1/ready.prom"
+}
 for host in $(seq "$hosts"); do
-  mkdir -p "$work/host$host"
-  start_server "exporter$host" /metrics prometheus-node-exporter --web.listen-address=127.0.0.1:PORT \
+  mark_folder "$work/host$host"
+  start_server "exporter$host" /metrics "$work/host$host/ready.prom" prometheus-node-exporter --web.listen-address=127.0.0.1:PORT \
     --collector.disable-defaults --collector.textfile --collector.textfile.directory="$work/host$host"
   start_monitor "$host"
   eval "monitor_$host=$monitor_pid"
@@ -119,7 +127,7 @@ done
 # The crafted host: two CPUs at 3 GHz, or at half that while the level file
 # says "low"; its counter not invariant; per second 3 probes with a figure and
 # one failed. Written every half second, each time as a whole.
-mkdir -p "$work/crafted"
+mark_folder "$work/crafted"
 echo full >"$work/crafted.level"
 python3 - "$work/crafted/tarvo_cpu_speed.prom" "$work/crafted.level" <<'PYTHON' &
 import os, sys, time
@@ -146,7 +154,7 @@ while True:
     time.sleep(0.5)
 PYTHON
 pids+=("$!")
-start_server crafted_exporter /metrics prometheus-node-exporter --web.listen-address=127.0.0.1:PORT \
+start_server crafted_exporter /metrics "$work/crafted/ready.prom" prometheus-node-exporter --web.listen-address=127.0.0.1:PORT \
   --collector.disable-defaults --collector.textfile --collector.textfile.directory="$work/crafted"
 add_target crafted "$port"
 
@@ -159,7 +167,7 @@ scrape_configs:
   - job_name: tarvo
     static_configs:$targets
 YAML
-start_server prometheus /-/ready prometheus --config.file="$work/prometheus.yml" \
+start_server prometheus /api/v1/status/flags "\"$work/data\"" prometheus --config.file="$work/prometheus.yml" \
   --web.listen-address=127.0.0.1:PORT --storage.tsdb.path="$work/data" --storage.tsdb.retention.time=1h
 api="http://127.0.0.1:$port/api/v1"
 note "started $hosts monitors, $((hosts + 1)) exporters and Prometheus"
