@@ -64,12 +64,13 @@ int Monitor(OptionArguments& options, CommandContext& context) {
   given.period = options.Value("--period");
   given.count = options.Value("--count");
   given.format = options.Value("--format");
+  given.metrics_file = options.Value("--metrics-file");
   given.openmetrics_file = options.Value("--openmetrics-file");
   options.ExpectNoMore();
   const monitor::ParsedOptions parsed = monitor::ParseMonitorOptions(given);
   if (!parsed.options) throw UsageError(parsed.error);
   return monitor::RunMonitorCommand(*parsed.options, context.services.core_clock, context.out, context.err,
-                                    context.services.program_name);
+                                    context.services.program_name, context.services.version);
 }
 
 const std::vector<Command> kCommands = {

@@ -68,7 +68,7 @@ void BM_MonitorSample(benchmark::State& state) {
     const monitor::MonitorSample sample = sampler.TakeSample();
     probes += sample.probed;
     const std::string line = monitor::TextLine(sample, settings);
-    metrics.Replace(monitor::ExpositionText(sample));
+    metrics.Replace(monitor::ExpositionText(sample, "bench"));
     benchmark::DoNotOptimize(line.data());
   }
   const double cpu_per_sample =

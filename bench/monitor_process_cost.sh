@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cpu_seconds() {
   local TIMEFORMAT='%U %S'
   { time env -u DISPLAY -u WAYLAND_DISPLAY "$program" --monitor --period 1 --count "$1" \
-      --openmetrics-file "$work/cpu.prom" >/dev/null; } 2>&1 | awk '{print $1 + $2}'
+      --metrics-file "$work/cpu.prom" >/dev/null; } 2>&1 | awk '{print $1 + $2}'
 }
 
 short=5

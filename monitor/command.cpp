@@ -12,12 +12,13 @@
 namespace tarvo::monitor {
 
 int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockServices& services,
-                      std::ostream& out, std::ostream& err, const std::string& program_name) {
+                      std::ostream& out, std::ostream& err, const std::string& program_name,
+                      const std::string& version) {
   std::unique_ptr<MonitorClock> clock;
   std::optional<MetricsFile> metrics;
   try {
     clock = MakeSystemClock();
-    if (!options.openmetrics_file.empty()) metrics.emplace(options.openmetrics_file);
+    if (!options.metrics_file.empty()) metrics.emplace(options.metrics_file);
   } catch (const Exception& failure) {
     err << program_name << ": " << failure.Message << "\n" << std::flush;
     return 1;
@@ -31,7 +32,7 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
   coreclock::ProbeScheduler scheduler(with_clock);
   Monitor monitor(*services.source, *clock, &scheduler);
   return RunMonitor(options, monitor, *clock, metrics ? &*metrics : nullptr, out, err,
-                    text::CurrentFormatSettings(), program_name);
+                    text::CurrentFormatSettings(), program_name, version);
 }
 
 }  // namespace tarvo::monitor

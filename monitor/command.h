@@ -15,7 +15,9 @@ namespace tarvo::monitor {
 // monitor with the core-clock probe until the count or a stop. Returns the
 // exit status: 0 at the count or on a stop, 1 when the metrics file or a line
 // cannot be written (the message, after "<program_name>: ", goes to `err`).
+// `version` goes into the metrics file's build information.
 int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockServices& services,
-                      std::ostream& out, std::ostream& err, const std::string& program_name);
+                      std::ostream& out, std::ostream& err, const std::string& program_name,
+                      const std::string& version);
 
 }  // namespace tarvo::monitor

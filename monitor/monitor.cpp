@@ -53,7 +53,8 @@ MonitorSample Monitor::TakeSample() {
 
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
                const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
-               const text::FormatSettings& settings, const std::string& program_name) {
+               const text::FormatSettings& settings, const std::string& program_name,
+               const std::string& version) {
   const auto put = [&](const std::string& line) {
     lines << line << std::flush;
     if (lines) return true;
@@ -85,7 +86,7 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
     if (!put(line)) return 1;
     if (metrics != nullptr) {
       try {
-        metrics->Replace(ExpositionText(sample));
+        metrics->Replace(ExpositionText(sample, version));
       } catch (const Exception& failure) {
         errors << program_name << ": " << failure.Message << "\n" << std::flush;
         return 1;

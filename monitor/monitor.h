@@ -57,8 +57,10 @@ class Monitor {
 // machine) it starts again from the late sample instead of catching up.
 // Returns 0 at the count or on a stop; 1 when a line or the metrics file
 // cannot be written, with the message, after "<program_name>: ", on `errors`.
+// `version` goes into the metrics file's build information.
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
                const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
-               const text::FormatSettings& settings, const std::string& program_name = "CPUSpeed");
+               const text::FormatSettings& settings, const std::string& program_name = "CPUSpeed",
+               const std::string& version = "");
 
 }  // namespace tarvo::monitor

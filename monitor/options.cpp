@@ -61,11 +61,19 @@ ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments) {
       return failure("--format takes text, csv or json, not " + Quoted(format));
     }
   }
-  if (arguments.openmetrics_file) {
-    if (arguments.openmetrics_file->empty()) {
-      return failure("--openmetrics-file takes the path of a file, not an empty text");
+  if (arguments.metrics_file && arguments.openmetrics_file) {
+    return failure(
+        "--metrics-file and --openmetrics-file are one option (the second is its earlier name): "
+        "give it once");
+  }
+  const bool old_name = arguments.openmetrics_file.has_value();
+  if (const std::optional<std::string>& path =
+          old_name ? arguments.openmetrics_file : arguments.metrics_file) {
+    if (path->empty()) {
+      return failure(std::string(old_name ? "--openmetrics-file" : "--metrics-file") +
+                     " takes the path of a file, not an empty text");
     }
-    options.openmetrics_file = *arguments.openmetrics_file;
+    options.metrics_file = *path;
   }
   return ParsedOptions{options, {}};
 }

@@ -79,7 +79,7 @@ TEST_F(CommandOptionsTest, VersionAndHelpGoToStandardOutput) {
   EXPECT_EQ(err.str(), "");
   for (const char* expected : {"Usage: CPUSpeed ", "CPUSpeed cr RATIO", "CPUSpeed --measure [--json]",
                                "CPUSpeed --monitor [--period SECONDS] [--count N] [--format text|csv|json] "
-                               "[--openmetrics-file PATH]",
+                               "[--metrics-file PATH]",
                                "CPUSpeed --help", "CPUSpeed --version"}) {
     EXPECT_NE(out.str().find(expected), std::string::npos) << expected;
   }
@@ -125,8 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "--period takes a number of seconds from 0.1 to 86400, not '0'"},
         UsageCase{{"--monitor", "--count=0"}, "--count takes a whole number of samples from 1 up, not '0'"},
         UsageCase{{"--monitor", "--format", "xml"}, "--format takes text, csv or json, not 'xml'"},
+        UsageCase{{"--monitor", "--metrics-file="},
+                  "--metrics-file takes the path of a file, not an empty text"},
         UsageCase{{"--monitor", "--openmetrics-file="},
                   "--openmetrics-file takes the path of a file, not an empty text"},
+        UsageCase{
+            {"--monitor", "--metrics-file", "a.prom", "--openmetrics-file=a.prom"},
+            "--metrics-file and --openmetrics-file are one option (the second is its earlier name): give it "
+            "once"},
         UsageCase{{"--monitor", "--count"}, "option --count needs a value"},
         UsageCase{{"--monitor", "--perod", "1"}, "unknown option '--perod' here"},
         UsageCase{{"--period", "1"}, "unknown option '--period'"},

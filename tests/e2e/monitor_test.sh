@@ -62,10 +62,13 @@ cells=$(awk -F, '{print NF}' "$work/lines.csv" | sort -u | wc -l)
 # may send one to the process and one to its group): status 0, whole lines
 # only, and the metrics file complete. The program runs without a `timeout`
 # in between, so its own status is seen; the cleanup kills it if it hangs.
+# The file's option under its name and under its earlier one, --openmetrics-file.
 for signal in TERM INT TERM-TWICE; do
   rm -f "$work/json.txt" "$work/cpu.prom"
+  option=--metrics-file
+  [ "$signal" = INT ] && option=--openmetrics-file
   env -u DISPLAY -u WAYLAND_DISPLAY "$program" --monitor --period 0.2 --format json \
-    --openmetrics-file "$work/cpu.prom" >"$work/json.txt" 2>"$work/err.txt" &
+    "$option" "$work/cpu.prom" >"$work/json.txt" 2>"$work/err.txt" &
   pid=$!
   children+=("$pid")
   if ! wait_for_lines "$work/json.txt" 30 2; then
@@ -117,9 +120,11 @@ check_refused "--period takes a number of seconds from 0.1 to 86400, not '0'" --
 check_refused "--count takes a whole number of samples from 1 up, not 'many'" --monitor --count many
 check_refused "--format takes text, csv or json, not 'xml'" --monitor --format xml
 check_refused "--period" --monitor --period
+check_refused "--metrics-file and --openmetrics-file are one option" --monitor --metrics-file a.prom \
+  --openmetrics-file a.prom
 
 # A folder that cannot be written: status 1 at once, the path and the reason named.
-run --monitor --count 1 --openmetrics-file "$work/missing/cpu.prom" >"$work/out.txt" 2>"$work/err.txt"
+run --monitor --count 1 --metrics-file "$work/missing/cpu.prom" >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -eq 1 ] || fail "an unwritable folder ended with status $status, not 1"
 grep -qF "cannot write the metrics file '$work/missing/cpu.prom'" "$work/err.txt" ||

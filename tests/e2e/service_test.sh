@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The systemd service and its settings file as `cmake --install` puts them,
-# and the Prometheus alert rules:
-#   service_test.sh BUILD_DIR RULES_FILE RULES_TEST README PROGRAM
+# the Prometheus rules it installs, and the metrics as documented:
+#   service_test.sh BUILD_DIR RULES_FILE README PROGRAM RULES_TEST...
 # `systemd-analyze verify` checks the service (with ExecStart pointed at the
 # built program, as the scratch prefix holds only the monitor's component) and
-# `systemd-analyze security` its sandbox; `promtool check rules` and `promtool
-# test rules` check the alert rules, and the README must show them as they are.
+# `systemd-analyze security` its sandbox; the installed rules are the source's,
+# `promtool check rules` and `promtool test rules` (each RULES_TEST) check
+# them, and the README must show them as they are. Every metric the program
+# writes is in the README's table and the manual page, a deprecated one
+# marked so in the table.
 set -u
 build="$1"
 rules="$2"
-rules_test="$3"
-readme="$4"
-program="$5"
+readme="$3"
+program="$4"
+shift 4
+rules_tests=("$@")
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -27,7 +31,7 @@ settings="$work/root/etc/default/tarvo-cpu-speed-monitor"
 # The headless program, with the period and the file from the settings (each
 # one argument), their defaults in the unit, every default also in the
 # settings file (commented out).
-grep -qxF 'ExecStart=/usr/bin/cpuspeed-monitor --monitor --period ${TARVO_MONITOR_PERIOD} --openmetrics-file ${TARVO_MONITOR_FILE}' \
+grep -qxF 'ExecStart=/usr/bin/cpuspeed-monitor --monitor --period ${TARVO_MONITOR_PERIOD} --metrics-file ${TARVO_MONITOR_FILE}' \
   "$service" || fail "ExecStart is not the headless monitor with the settings: $(grep ExecStart "$service")"
 grep -qxF 'Environment=TARVO_MONITOR_PERIOD=15 TARVO_MONITOR_FILE=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom' "$service" ||
   fail "the unit does not hold the defaults: $(grep ^Environment= "$service")"
@@ -52,13 +56,18 @@ else
   echo "note: systemd-analyze is not installed; the service file was not verified"
 fi
 
+installed_rules="$work/root/usr/share/tarvo-cpu-speed-monitor/prometheus/tarvo-cpu-speed.rules.yml"
+cmp -s "$rules" "$installed_rules" || fail "the monitor's component does not install $(basename "$rules") as it is"
 if command -v promtool >/dev/null; then
-  cp "$rules" "$work/tarvo-cpu-speed.rules.yml"
-  cp "$rules_test" "$work/rules_test.yml"
-  (cd "$work" && promtool check rules tarvo-cpu-speed.rules.yml) >"$work/rules.txt" 2>&1 ||
+  mkdir "$work/rules"
+  cp "$installed_rules" "$work/rules/tarvo-cpu-speed.rules.yml"
+  cp "${rules_tests[@]}" "$work/rules/"
+  (cd "$work/rules" && promtool check rules tarvo-cpu-speed.rules.yml) >"$work/rules.txt" 2>&1 ||
     fail "promtool check rules: $(cat "$work/rules.txt")"
-  (cd "$work" && promtool test rules rules_test.yml) >"$work/rules.txt" 2>&1 ||
-    fail "promtool test rules: $(cat "$work/rules.txt")"
+  for test_file in "${rules_tests[@]}"; do
+    (cd "$work/rules" && promtool test rules "$(basename "$test_file")") >"$work/rules.txt" 2>&1 ||
+      fail "promtool test rules $(basename "$test_file"): $(cat "$work/rules.txt")"
+  done
 else
   fail "promtool is not installed (Debian package prometheus)"
 fi
@@ -69,8 +78,25 @@ grep -v '^#' "$rules" >"$work/rules-without-comments.yml"
 grep -v '^#' "$work/readme-rules.yml" | diff -u "$work/rules-without-comments.yml" - >"$work/diff.txt" ||
   fail "the README's rules differ from $(basename "$rules"): $(cat "$work/diff.txt")"
 
+# Every metric family the program writes (one sample of this machine) has
+# its row in the README's table and its entry in the manual page; the
+# deprecated ones (their help says so) are marked so in the table.
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$program" --monitor --period 0.2 --count 1 \
+  --metrics-file "$work/sample.prom" >/dev/null 2>"$work/sample.err" || fail "no sample: $(cat "$work/sample.err")"
+families="$(awk '$1 == "#" && $2 == "TYPE" {print $3}' "$work/sample.prom" 2>/dev/null)"
+[ "$(wc -w <<<"$families")" -ge 10 ] || fail "the sample has only these families: $families"
+zcat "$work/root/usr/share/man/man1/cpuspeed-monitor.1.gz" | groff -man -Tascii -P-cbou 2>/dev/null >"$work/page.txt"
+for family in $families; do
+  row="$(grep -F "| \`$family\` |" "$readme")"
+  [ -n "$row" ] || fail "the README's metric table has no row for $family"
+  grep -qw -- "$family" "$work/page.txt" || fail "cpuspeed-monitor.1 does not mention $family"
+  if grep -q "^# HELP $family Deprecated" "$work/sample.prom"; then
+    grep -q "| deprecated" <<<"$row" || fail "the README's row of the deprecated $family does not say so"
+  fi
+done
+
 if [ "$failures" -eq 0 ]; then
-  echo "service, settings and rules: all checks passed"
+  echo "service, settings, rules and metrics: all checks passed"
   exit 0
 fi
 exit 1

@@ -101,7 +101,7 @@ MonitorSample Variant(int which) {
 }
 
 TEST_P(PromtoolTest, PassesTheLinter) {
-  const ToolRun run = PromtoolCheck(ExpositionText(Variant(GetParam())));
+  const ToolRun run = PromtoolCheck(ExpositionText(Variant(GetParam()), "0.99"));
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "") << "promtool found problems";
 }

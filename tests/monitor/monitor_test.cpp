@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -124,7 +126,8 @@ class RunTest : public ::testing::Test {
   int Run(const MonitorOptions& options, const MetricsFile* metrics = nullptr) {
     coreclock::ProbeScheduler scheduler(machine.Services());
     Monitor monitor(source, clock, &scheduler);
-    return RunMonitor(options, monitor, clock, metrics, out, err, testing::EnglishSettings());
+    return RunMonitor(options, monitor, clock, metrics, out, err, testing::EnglishSettings(), "CPUSpeed",
+                      "9.9");
   }
 
   FakeSource source;
@@ -161,6 +164,40 @@ TEST_F(RunTest, TakesCountSamplesOnAFixedScheduleAndWritesALineAndTheFileForEach
   EXPECT_NE(file.str().find("tarvo_cpu_last_sample_timestamp_seconds 1714564901.5\n"), std::string::npos)
       << file.str();
   EXPECT_EQ(file.str().find("tarvo_cpu_last_sample_timestamp_seconds 1714564901\n"), std::string::npos);
+  EXPECT_NE(file.str().find("tarvo_cpu_speed_build_info{version=\"9.9\","), std::string::npos) << file.str();
+}
+
+// The file's counter of each CPU's probes by outcome against the probes the
+// machine saw: a pinning of the probing thread to the CPU for every probe that
+// ran; none for the CPU outside the process's CPUs.
+TEST_F(RunTest, TheFileCountsTheProbesOfEveryCpuByOutcome) {
+  machine.machine.online = {0, 1, 2};  // CPU 2 is outside the process's CPUs
+  MonitorOptions options;
+  options.count = 4;
+  const MetricsFile metrics((folder / "cpu.prom").string());
+  EXPECT_EQ(Run(options, &metrics), 0);
+  std::ifstream in(folder / "cpu.prom");
+  std::map<std::string, double> counts;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("tarvo_cpu_core_clock_probes_total{")) continue;
+    const std::size_t space = line.rfind(' ');
+    counts[line.substr(0, space)] = std::stod(line.substr(space + 1));
+  }
+  ASSERT_EQ(counts.size(), 12u) << "four outcomes for each of the three CPUs";
+  const auto count = [&counts](int cpu, const char* outcome) {
+    return counts["tarvo_cpu_core_clock_probes_total{cpu=\"" + std::to_string(cpu) + "\",outcome=\"" +
+                  outcome + "\"}"];
+  };
+  for (const int cpu : {0, 1}) {
+    const auto pins = std::count(machine.machine.set_affinity_calls.begin(),
+                                 machine.machine.set_affinity_calls.end(), std::vector<int>{cpu});
+    EXPECT_GE(pins, 2) << "the probe at the start and at least one more of CPU " << cpu;
+    EXPECT_EQ(count(cpu, "figure"), static_cast<double>(pins)) << cpu;
+    for (const char* outcome : {"disagreement", "not_allowed", "failed"})
+      EXPECT_EQ(count(cpu, outcome), 0) << cpu;
+  }
+  EXPECT_GE(count(2, "not_allowed"), 1);
+  for (const char* outcome : {"figure", "disagreement", "failed"}) EXPECT_EQ(count(2, outcome), 0) << outcome;
 }
 
 TEST_F(RunTest, CsvStartsWithTheHeader) {

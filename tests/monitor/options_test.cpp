@@ -10,8 +10,10 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-MonitorArguments Given(Text period, Text count = {}, Text format = {}, Text file = {}) {
-  return MonitorArguments{std::move(period), std::move(count), std::move(format), std::move(file)};
+// `file` is --metrics-file, `old_file` --openmetrics-file, its earlier name.
+MonitorArguments Given(Text period, Text count = {}, Text format = {}, Text file = {}, Text old_file = {}) {
+  return MonitorArguments{std::move(period), std::move(count), std::move(format), std::move(file),
+                          std::move(old_file)};
 }
 
 struct Accepted {
@@ -32,7 +34,7 @@ TEST_P(AcceptedTest, GivesTheOptions) {
   EXPECT_DOUBLE_EQ(parsed.options->period_seconds, c.period);
   EXPECT_EQ(parsed.options->count, c.count);
   EXPECT_EQ(parsed.options->format, c.format);
-  EXPECT_EQ(parsed.options->openmetrics_file, c.metrics);
+  EXPECT_EQ(parsed.options->metrics_file, c.metrics);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Accepted{Given({}, {}, {}, "/run/x/cpu.prom"), 1.0, std::nullopt, LineFormat::Text,
                                "/run/x/cpu.prom"},
                       Accepted{Given({}, {}, {}, "--odd name=.prom"), 1.0, std::nullopt, LineFormat::Text,
-                               "--odd name=.prom"}));
+                               "--odd name=.prom"},
+                      // The earlier name of the option gives the same.
+                      Accepted{Given({}, {}, {}, {}, "/run/x/cpu.prom"), 1.0, std::nullopt, LineFormat::Text,
+                               "/run/x/cpu.prom"}));
 
 struct Refused {
   MonitorArguments arguments;
@@ -83,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{Given({}, "18446744073709551616"), kCountRange + "'18446744073709551616'"},
         Refused{Given({}, {}, "xml"), "--format takes text, csv or json, not 'xml'"},
         Refused{Given({}, {}, "CSV"), "--format takes text, csv or json, not 'CSV'"},
-        Refused{Given({}, {}, {}, ""), "--openmetrics-file takes the path of a file, not an empty text"},
+        Refused{Given({}, {}, {}, ""), "--metrics-file takes the path of a file, not an empty text"},
+        // Each name of the option is named in its own message; both at once are one too many.
+        Refused{Given({}, {}, {}, {}, ""), "--openmetrics-file takes the path of a file, not an empty text"},
+        Refused{
+            Given({}, {}, {}, "a.prom", "a.prom"),
+            "--metrics-file and --openmetrics-file are one option (the second is its earlier name): give it "
+            "once"},
         // The first wrong value in the order of the usage line is the one reported.
         Refused{Given("0", "0", "xml"), kPeriodRange + "'0'"},
         Refused{Given("1", "0", "xml"), kCountRange + "'0'"}));

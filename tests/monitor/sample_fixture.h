@@ -62,6 +62,8 @@ inline MonitorSample FourCpus() {
   disagreeing.multiplication.windows = 16;
   cpu2.latest = disagreeing;
   cpu2.last_figure = FigureOf(2, 3650000000, coreclock::Method::MultiplicationChain, 1714564980.3);
+  cpu2.last_figure->uncertainty = 0.0061;
+  cpu2.last_figure->stall_share = 0.02;
   cpu2.probes.by_outcome = {7, 1, 0, 0};
 
   sample.cpus = {cpu0, cpu1, cpu2, Unprobed(4)};
