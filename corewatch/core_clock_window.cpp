@@ -51,27 +51,25 @@ CoreClockWindow::~CoreClockWindow() { Destroy(); }
 
 void CoreClockWindow::DefineForm() {
   SetCaption("Core clock");
-  SetBounds(0, 0, 760, 628);
+  SetBounds(0, 0, 760, 670);
 
-  // From the bottom up: the buttons, the explanation, the table; the chart
-  // takes what is left.
-  btnClose.SetBounds(664, 568, 80, 25);
-  btnClose.SetCaption("&Close");
-  btnSave.SetBounds(576, 568, 80, 25);
-  btnSave.SetCaption("&Save...");
-  btnPause.SetBounds(488, 568, 80, 25);
-  btnPause.SetCaption("&Pause");
-
-  memExplanation.SetBounds(8, 480, 736, 80);
-  memExplanation.SetText(Explanation());
-
-  tblCpus.SetBounds(8, 314, 736, 160);
+  // From the top: the chart, the table, the explanation and the buttons.
+  chartCoreClock.SetBounds(8, 8, 736, 360);
+  tblCpus.SetBounds(8, 374, 736, 150);
   std::vector<gui::Table::Column> columns;
   const std::vector<std::string> titles = TableColumns();
   for (std::size_t i = 0; i < titles.size(); ++i) columns.push_back({titles[i], kColumnWidths[i]});
   tblCpus.SetColumns(columns);
+  memExplanation.SetBounds(8, 530, 736, 72);
+  memExplanation.SetText(Explanation());
+  btnPause.SetBounds(488, 610, 80, 25);
+  btnPause.SetCaption("&Pause");
+  btnSave.SetBounds(576, 610, 80, 25);
+  btnSave.SetCaption("&Save...");
+  btnClose.SetBounds(664, 610, 80, 25);
+  btnClose.SetCaption("&Close");
+  CenterOnScreen();
 
-  chartCoreClock.SetBounds(8, 8, 736, 300);
   chart::Chart& model = chartCoreClock.Model();
   model.SetTitle("Core clock by CPU");
   model.SetMaxPointsPerPage(0);  // no page: an unzoomed chart shows the whole run
@@ -86,6 +84,7 @@ void CoreClockWindow::DefineForm() {
   counter.SetStyle(counter_style);
   chart::ChartStyle style = chartCoreClock.Style();
   style.legend = true;
+  style.legend_below = true;
   style.axis_title_color = gui::clBlack;
   chartCoreClock.SetStyle(style);
   counter_line_.series = 0;

@@ -24,6 +24,14 @@ std::string DescriptionNumber(double value) {
 
 }  // namespace
 
+LegendGrid LegendBelow(int entries, int entry_width, int width) {
+  LegendGrid grid;
+  if (entries <= 0) return grid;
+  grid.columns = std::clamp(entry_width > 0 ? width / entry_width : entries, 1, entries);
+  grid.rows = (entries + grid.columns - 1) / grid.columns;
+  return grid;
+}
+
 ChartView::ChartView(gui::Container& parent) : gui::Container(&parent, MakeNativeChart(parent, *this)) {
   native_ = dynamic_cast<NativeChart*>(gui::Control::Native());
   model_.on_point_added = [this](std::size_t series, std::size_t index) {

@@ -26,7 +26,19 @@ struct ChartStyle {
   int axis_title_pixel_height = 11;
   gui::Color tick_color = gui::clBlack;
   bool legend = false;
+  // The legend in rows under the plotting area, as many entries side by side
+  // as fit (LegendBelow), instead of a column beside it: for many series.
+  bool legend_below = false;
 };
+
+// A legend under the plotting area: `entries` entries of at most
+// `entry_width` pixels in `width` pixels take as many columns as fit (at
+// least one, at most the entries), filled row by row.
+struct LegendGrid {
+  int columns = 1;
+  int rows = 0;
+};
+LegendGrid LegendBelow(int entries, int entry_width, int width);
 
 // A series' style as drawn, in plain colours (0x00BBGGRR).
 struct SeriesLook {

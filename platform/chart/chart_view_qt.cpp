@@ -473,6 +473,7 @@ class QtChart : public gui::QtControl, public NativeChart {
       axis->setTickLabelColor(tick_color);
     }
     plot_->legend->setVisible(style.legend);
+    PlaceLegend(style.legend_below);
     ModelChanged();
   }
 
@@ -518,6 +519,49 @@ class QtChart : public gui::QtControl, public NativeChart {
     series.line->setScatterStyle(QCPScatterStyle::ssNone);
     series.in_legend = plot_->legend->hasItemWithPlottable(series.line);
     series_.push_back(series);
+  }
+
+  // The legend in the plot's corner (QCustomPlot's place for it), or in a row
+  // of the layout under the plotting area.
+  void PlaceLegend(bool below) {
+    QCPLegend* legend = plot_->legend;
+    QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
+    QCPLayoutGrid* layout = plot_->plotLayout();
+    const bool is_below = legend->layout() == layout;
+    if (below == is_below) return;
+    if (below) {
+      inset->take(legend);
+      layout->addElement(2, 0, legend);
+      layout->setRowStretchFactor(2, 0.001);
+      legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+      legend->setMargins(QMargins(4, 2, 4, 2));
+    } else {
+      layout->take(legend);
+      layout->simplify();
+      inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    }
+  }
+
+  // The columns of a legend under the plotting area: as many as fit the width.
+  void WrapLegend() {
+    QCPLegend* legend = plot_->legend;
+    if (legend->layout() != plot_->plotLayout() || legend->itemCount() == 0) return;
+    int widest = 0;  // an entry with its margins, as the plot lays it out
+    int entries = 0;
+    for (int i = 0; i < legend->elementCount(); ++i) {
+      // A wrapped grid has empty cells after the last entry.
+      if (QCPLayoutElement* entry = legend->elementAt(i)) {
+        widest = std::max(widest, entry->minimumOuterSizeHint().width());
+        ++entries;
+      }
+    }
+    const QMargins margins = legend->margins();
+    const int room = plot_->width() - margins.left() - margins.right() - 8;
+    const LegendGrid grid = LegendBelow(entries, widest + legend->columnSpacing(), room);
+    if (legend->wrap() != grid.columns || legend->columnCount() > grid.columns) {
+      legend->setWrap(grid.columns);
+      legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);  // the entries laid out again
+    }
   }
 
   // Brings the plot's series in line with the model's: their graphs, the
@@ -679,6 +723,7 @@ class QtChart : public gui::QtControl, public NativeChart {
     const Chart& model = view_.Model();
     SyncSeries();
     title_->setText(QString::fromStdString(model.Title()));
+    WrapLegend();
     // The plan of this drawing: the ranges as drawn and the points to draw.
     const DrawingPlan& plan = view_.PlanDrawing();
     drawn_ = DrawnNow(plan);

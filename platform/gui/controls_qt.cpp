@@ -463,6 +463,9 @@ class QtTable : public QtControl, public NativeTable {
     table->setFocusPolicy(Qt::StrongFocus);
     table->setWordWrap(false);
     table->verticalHeader()->hide();
+    // Rows as high as a line of text and a little room, as a list view's.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
     table->horizontalHeader()->setHighlightSections(false);
     QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [&owner, table] {
       const QList<QTableWidgetSelectionRange> ranges = table->selectedRanges();
