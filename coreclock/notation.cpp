@@ -171,8 +171,8 @@ std::string PlusMinus(double relative, const text::FormatSettings& settings) {
   std::string text = Percent(relative, settings, decimals);
   // Smaller than the finest figure shown: still not nothing.
   if (text.find_first_not_of("0.,") == std::string::npos)
-    return "± < 0" + std::string(1, settings.DecimalSeparator) + "0001 %";
-  return "± " + text + " %";
+    return text::PlusMinusSign() + " < 0" + std::string(1, settings.DecimalSeparator) + "0001 %";
+  return text::PlusMinusSign() + " " + text + " %";
 }
 
 std::string ClockText(double hz, double relative_uncertainty, const text::FormatSettings& settings) {

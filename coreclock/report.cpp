@@ -147,10 +147,10 @@ std::string FormatMeasurementText(const MachineMeasurement& m, const text::Forma
                ? std::string("yes, the figure; the chains check it")
                : "no: " + m.hardware_counter_note + "; the multiplication chain gives the figure") +
           "\n";
-  text +=
-      "Core clock of each CPU (what it runs at while it runs; ± is a 95 % interval that includes how much "
-      "the "
-      "clock wanders):\n";
+  text += "Core clock of each CPU (what it runs at while it runs; " + text::PlusMinusSign() +
+          " is a 95 % interval that includes how much "
+          "the "
+          "clock wanders):\n";
   for (const CoreClockResult& cpu : m.cpus) {
     text += "  CPU " + std::to_string(cpu.cpu) + ": " + CpuLine(cpu, settings) + "\n";
   }

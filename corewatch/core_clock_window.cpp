@@ -32,7 +32,9 @@ std::string CoreClockWindow::Explanation() {
          "each CPU in turn, without privileges: long chains of dependent multiplications (three cycles each) "
          "are timed with the time-stamp counter, and a chain of additions checks them. Where the kernel "
          "offers a hardware cycle counter, its count is the figure and the chains check it.\n\n"
-         "The band around each line and the figure after the ± are a 95 % interval: how exactly the figure "
+         "The band around each line and the figure after the " +
+         text::PlusMinusSign() +
+         " are a 95 % interval: how exactly the figure "
          "was measured and how much this CPU's clock has wandered lately.\n\n"
          "\"Away\" is the share of the time the CPU was not running the measurement at all: interrupts, and "
          "in a virtual machine the host running something else. \"Work per second\" is the core clock less "

@@ -302,11 +302,23 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
         legend.push_back({series.Title(), looks[i]});
     }
 
+    // A legend under the plotting area takes rows at the bottom.
+    const bool legend_below = style.legend_below && !legend.empty();
+    LegendGrid legend_grid;
+    int legend_entry = 0;
+    if (legend_below) {
+      ::SelectObject(dc, label_font);
+      for (const LegendEntry& entry : legend)
+        legend_entry = std::max<int>(legend_entry, TextExtent(dc, entry.title).cx + 30);
+      legend_grid = LegendBelow(static_cast<int>(legend.size()), legend_entry, width - 2 * kMargin - 6);
+    }
+    const int legend_height = legend_below ? legend_grid.rows * (label_height + 2) + 6 + kMargin : 0;
+
     // The frame of the plotting area: the title above, the left axis's title
     // and labels to the left, the bottom axis's labels and title below.
     const int top = kMargin + (chart.Title().empty() ? label_height / 2 : title_height + kMargin);
-    const int bottom =
-        height - kMargin - (bottom_title.empty() ? 0 : title_height + 2) - label_height - 2 - kTickLength;
+    const int bottom = height - kMargin - legend_height - (bottom_title.empty() ? 0 : title_height + 2) -
+                       label_height - 2 - kTickLength;
     ::SelectObject(dc, label_font);
     const int digit = TextExtent(dc, "0").cx;
     const double left_increment = chart.LeftAxis().Increment();
@@ -331,8 +343,10 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     const int widest_x = static_cast<int>(std::max(TextExtent(dc, LabelText(x_low, bottom_increment)).cx,
                                                    TextExtent(dc, LabelText(x_high, bottom_increment)).cx));
     int legend_width = 0;
-    for (const LegendEntry& entry : legend)
-      legend_width = std::max<int>(legend_width, TextExtent(dc, entry.title).cx + 30);
+    if (!legend_below) {
+      for (const LegendEntry& entry : legend)
+        legend_width = std::max<int>(legend_width, TextExtent(dc, entry.title).cx + 30);
+    }
     const int right = width - kMargin - std::max(widest_x / 2, 4) - legend_width;
     const RECT plot{left, top, std::max(right, left), std::max(bottom, top)};
     const double x_step =
@@ -469,7 +483,12 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     ::RestoreDC(dc, saved);
     ::SelectObject(dc, ticks);
 
-    if (!legend.empty()) drawn.legend = DrawLegend(dc, plot, legend, style);
+    if (legend_below) {
+      const RECT legend_area{kMargin, height - legend_height, width - kMargin, height - kMargin};
+      drawn.legend = DrawLegendBelow(dc, legend_area, legend, legend_grid, legend_entry, style);
+    } else if (!legend.empty()) {
+      drawn.legend = DrawLegend(dc, plot, legend, style);
+    }
 
     if (zoom_) ::DrawFocusRect(dc, &*zoom_);
     // The focus frame: the keys now work on the chart.
@@ -514,6 +533,34 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       ::SelectObject(dc, old);
       ::DeleteObject(line);
       DrawTextAt(dc, box.left + 22, top, entry.title);
+    }
+    return box;
+  }
+
+  // The legend in rows under the plotting area: the entries side by side in
+  // the grid's columns, filled row by row.
+  static RECT DrawLegendBelow(HDC dc, const RECT& area, const std::vector<LegendEntry>& entries,
+                              const LegendGrid& grid, int entry_width, const ChartStyle& style) {
+    ::SelectObject(dc, FontFor(kLabelFace, kLabelPixelHeight));
+    const int row = TextExtent(dc, "0").cy + 2;
+    const RECT box{area.left, area.top, area.right, area.top + grid.rows * row + 6};
+    ::Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    ::SetTextColor(dc, ToColorRef(style.tick_color));
+    const int column_width =
+        std::max<int>(entry_width, static_cast<int>(box.right - box.left - 6) / std::max(grid.columns, 1));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const LegendEntry& entry = entries[i];
+      const int left =
+          box.left + 3 + static_cast<int>(i % static_cast<std::size_t>(grid.columns)) * column_width;
+      const int top = box.top + 3 + static_cast<int>(i / static_cast<std::size_t>(grid.columns)) * row;
+      const int middle = top + (row - 2) / 2;
+      const HPEN line = LinePen(entry.look);
+      const HGDIOBJ old = ::SelectObject(dc, line);
+      ::MoveToEx(dc, left, middle, nullptr);
+      ::LineTo(dc, left + 16, middle);
+      ::SelectObject(dc, old);
+      ::DeleteObject(line);
+      DrawTextAt(dc, left + 19, top, entry.title);
     }
     return box;
   }

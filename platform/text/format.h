@@ -128,4 +128,8 @@ std::string Trim(std::string_view text);
 // ASCII letters to lower case; other bytes unchanged.
 std::string LowerCase(std::string_view text);
 
+// The plus-minus sign in this system's narrow text: UTF-8 on Linux, the ANSI
+// code page on Windows ("+/-" where that has no such sign).
+const std::string& PlusMinusSign();
+
 }  // namespace tarvo::text

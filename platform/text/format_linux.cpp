@@ -66,4 +66,9 @@ FormatSettings FormatSettings::FromProcessLocale() {
   return fs;
 }
 
+const std::string& PlusMinusSign() {
+  static const std::string sign = "\u00B1";
+  return sign;
+}
+
 }  // namespace tarvo::text

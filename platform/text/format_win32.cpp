@@ -67,4 +67,9 @@ FormatSettings FormatSettings::FromProcessLocale() {
   return fs;
 }
 
+const std::string& PlusMinusSign() {
+  static const std::string sign = Ansi(L"\u00B1").value_or("+/-");
+  return sign;
+}
+
 }  // namespace tarvo::text

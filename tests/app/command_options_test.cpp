@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fakes/fake_core_clock.h"
+#include "tests/fakes/locale_settings.h"
 
 namespace tarvo::app {
 namespace {
@@ -162,8 +163,8 @@ TEST_F(CommandOptionsTest, OptionsMayComeInAnyOrderAndTextIsTheDefault) {
   EXPECT_EQ(out.str().front(), '{');
 
   EXPECT_EQ(Run({"--measure"}), 0);
-  EXPECT_NE(out.str().find("  CPU 0: 3,500.0 MHz ± "), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("  CPU 1: 3,000.0 MHz ± "), std::string::npos);
+  EXPECT_NE(out.str().find(testing::Narrow("  CPU 0: 3,500.0 MHz ± ")), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(testing::Narrow("  CPU 1: 3,000.0 MHz ± ")), std::string::npos);
 }
 
 TEST_F(CommandOptionsTest, MeasureEndsWithStatusOneWhenNoCpuGaveAFigure) {

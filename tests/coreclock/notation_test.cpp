@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/fakes/locale_settings.h"
+
 namespace tarvo::coreclock {
 namespace {
 
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, PercentTest,
 
 struct PlusMinusCase {
   double relative;
-  const char* text;
+  std::string text;
 };
 
 class PlusMinusTest : public ::testing::TestWithParam<PlusMinusCase> {};
@@ -126,17 +128,21 @@ TEST_P(PlusMinusTest, OneDecimalFromATenthOfAPercentTwoSignificantDigitsBelowNev
 }
 
 INSTANTIATE_TEST_SUITE_P(Uncertainties, PlusMinusTest,
-                         ::testing::Values(PlusMinusCase{0.004, "± 0.4 %"}, PlusMinusCase{0.0153, "± 1.5 %"},
-                                           PlusMinusCase{0.001, "± 0.1 %"}, PlusMinusCase{0.00096, "± 0.1 %"},
-                                           PlusMinusCase{0.00094, "± 0.094 %"},
-                                           PlusMinusCase{0.00012, "± 0.012 %"},
-                                           PlusMinusCase{0.0000123, "± 0.0012 %"},
-                                           PlusMinusCase{1e-9, "± < 0.0001 %"}, PlusMinusCase{0, ""},
-                                           PlusMinusCase{-0.01, ""}, PlusMinusCase{kNaN, ""}));
+                         ::testing::Values(PlusMinusCase{0.004, testing::Narrow("± 0.4 %")},
+                                           PlusMinusCase{0.0153, testing::Narrow("± 1.5 %")},
+                                           PlusMinusCase{0.001, testing::Narrow("± 0.1 %")},
+                                           PlusMinusCase{0.00096, testing::Narrow("± 0.1 %")},
+                                           PlusMinusCase{0.00094, testing::Narrow("± 0.094 %")},
+                                           PlusMinusCase{0.00012, testing::Narrow("± 0.012 %")},
+                                           PlusMinusCase{0.0000123, testing::Narrow("± 0.0012 %")},
+                                           PlusMinusCase{1e-9, testing::Narrow("± < 0.0001 %")},
+                                           PlusMinusCase{0, ""}, PlusMinusCase{-0.01, ""},
+                                           PlusMinusCase{kNaN, ""}));
 
 TEST(NotationTest, AClockWithItsUncertainty) {
-  EXPECT_EQ(ClockText(3421400000, 0.004, text::FormatSettings::Default()), "3,421 MHz ± 0.4 %");
-  EXPECT_EQ(ClockText(3421400000, 0.004, German()), "3.421 MHz ± 0,4 %");
+  EXPECT_EQ(ClockText(3421400000, 0.004, text::FormatSettings::Default()),
+            testing::Narrow("3,421 MHz ± 0.4 %"));
+  EXPECT_EQ(ClockText(3421400000, 0.004, German()), testing::Narrow("3.421 MHz ± 0,4 %"));
   EXPECT_EQ(ClockText(3421400000, 0, text::FormatSettings::Default()), "3,421 MHz");
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/fakes/locale_settings.h"
+
 namespace tarvo::coreclock {
 namespace {
 
@@ -123,12 +125,12 @@ TEST(ReportTest, TextSaysWhatEachCpuGaveAndWhy) {
   EXPECT_NE(text.find("Invariant counter:  yes"), std::string::npos);
   EXPECT_NE(text.find("Hardware counter:   no: none \"here\"; the multiplication chain gives the figure\n"),
             std::string::npos);
-  EXPECT_NE(
-      text.find("  CPU 0: 3,500.0 MHz ± 0.4 %  multiplication chain, multiplication/addition 1.0300 (a "
+  EXPECT_NE(text.find(testing::Narrow(
+                "  CPU 0: 3,500.0 MHz ± 0.4 %  multiplication chain, multiplication/addition 1.0300 (a "
                 "neighbour on the core slows the additions)\n"
-                "         away 5.0 % of the time: work per second 3,325.0 MHz  [kernel's figure 3,400.0 "
-                "MHz]\n"),
-      std::string::npos)
+                "         away 5.0 % of the time: work per second 3,325.0 MHz  [kernel's figure "
+                "3,400.0 MHz]\n")),
+            std::string::npos)
       << text;
   EXPECT_NE(
       text.find("  CPU 1: no figure: the chains disagree: addition faster than multiplication (addition "
@@ -146,7 +148,7 @@ TEST(ReportTest, TextFollowsTheSettingsSeparators) {
   german.ThousandSeparator = '.';
   german.DecimalSeparator = ',';
   const std::string text = FormatMeasurementText(Sample(), german);
-  EXPECT_NE(text.find("  CPU 0: 3.500,0 MHz ± 0,4 %"), std::string::npos) << text;
+  EXPECT_NE(text.find(testing::Narrow("  CPU 0: 3.500,0 MHz ± 0,4 %")), std::string::npos) << text;
 }
 
 struct WhyCase {

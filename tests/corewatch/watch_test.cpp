@@ -76,15 +76,16 @@ TEST(CoreClockWatchTest, EachCpusRowSaysItsStateWithTheLastFigure) {
   };
   const std::vector<Expected> expected = {
       {CpuState::Measured,
-       {"CPU 0", "3.421 MHz", "± 0,4 %", "multiplication chain", "measured", "3.250 MHz", "5,0 %", ""}},
+       {"CPU 0", "3.421 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "measured", "3.250 MHz",
+        "5,0 %", ""}},
       {CpuState::ChainsDisagree,
-       {"CPU 1", "3.300 MHz", "± 0,4 %", "multiplication chain", "chains disagree", "3.135 MHz", "5,0 %",
-        ""}},
+       {"CPU 1", "3.300 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "chains disagree",
+        "3.135 MHz", "5,0 %", ""}},
       {CpuState::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", ""}},
       {CpuState::Failed, {"CPU 3", "", "", "", "failed", "", "", ""}},
       {CpuState::Measured,
-       {"CPU 4", "3.000 MHz", "± 0,012 %", "multiplication chain", "measured", "2.850 MHz", "5,0 %",
-        "3.000 MHz"}},
+       {"CPU 4", "3.000 MHz", testing::Narrow("± 0,012 %"), "multiplication chain", "measured", "2.850 MHz",
+        "5,0 %", "3.000 MHz"}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].state, expected[i].state) << "row " << i;

@@ -2,6 +2,8 @@
 // depend on the locales a machine has installed.
 #pragma once
 
+#include <string>
+
 #include "platform/text/format.h"
 
 namespace tarvo::testing {
@@ -24,6 +26,17 @@ inline text::FormatSettings GermanSettings() {
   fs.ShortDateFormat = "dd.MM.yyyy";
   fs.LongTimeFormat = "HH:nn:ss";
   return fs;
+}
+
+// An expected text written in UTF-8 as this system writes it: the
+// plus-minus sign in the system's narrow text (text::PlusMinusSign).
+inline std::string Narrow(std::string text) {
+  const std::string sign = "\u00B1";
+  for (std::size_t at = text.find(sign); at != std::string::npos; at = text.find(sign, at)) {
+    text.replace(at, sign.size(), text::PlusMinusSign());
+    at += text::PlusMinusSign().size();
+  }
+  return text;
 }
 
 }  // namespace tarvo::testing

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/fakes/locale_settings.h"
 #include "tests/ui/window_fixture.h"
 
 namespace tarvo::testing {
@@ -14,7 +15,9 @@ namespace {
 
 // The caption's first line for a figure: whole MHz, then a 95 % interval that
 // never reads as nothing.
-std::string Figure(const std::string& mhz) { return "Core clock " + mhz + " MHz ± [0-9]\\.[0-9]+ %\n"; }
+std::string Figure(const std::string& mhz) {
+  return "Core clock " + mhz + Narrow(" MHz ± [0-9]\\.[0-9]+ %\n");
+}
 
 class CoreClockWindowTest : public WindowTest {
  protected:
@@ -63,13 +66,13 @@ TEST_F(CoreClockWindowTest, TheFirstFigureHasTheWideIntervalOfAClockNotKnownYet)
   QueuePrimingTick();
   Tick();
   // No history: the prior wander of 0.5 % with Student's t for two degrees of freedom.
-  EXPECT_EQ(w.lblCoreClock.Caption(), "Core clock 3,200 MHz ± 2.2 %\nCPU 0, mul. chain, away 0.0 %");
+  EXPECT_EQ(w.lblCoreClock.Caption(), Narrow("Core clock 3,200 MHz ± 2.2 %\nCPU 0, mul. chain, away 0.0 %"));
   // The same clock again and again: the interval narrows sample by sample.
   for (int sample = 0; sample < 6; ++sample) {
     QueueTimedTick(600e6);
     Tick();
   }
-  ExpectCaption(w, "Core clock 3,200 MHz ± 0\\.[0-9] %\nCPU 0, mul\\. chain, away 0\\.0 %");
+  ExpectCaption(w, Narrow("Core clock 3,200 MHz ± 0\\.[0-9] %\nCPU 0, mul\\. chain, away 0\\.0 %"));
 }
 
 TEST_F(CoreClockWindowTest, FiguresAndTheTimeAwayAreShownInTheLocaleOfTheUser) {
@@ -79,7 +82,8 @@ TEST_F(CoreClockWindowTest, FiguresAndTheTimeAwayAreShownInTheLocaleOfTheUser) {
   core.delays = {0, 0, 20e-6};
   QueuePrimingTick();
   Tick();
-  ExpectCaption(w, "Core clock 3\\.200 MHz ± [0-9],[0-9]+ %\nCPU 0, mul\\. chain, away [1-9][0-9]?,[0-9] %");
+  ExpectCaption(
+      w, Narrow("Core clock 3\\.200 MHz ± [0-9],[0-9]+ %\nCPU 0, mul\\. chain, away [1-9][0-9]?,[0-9] %"));
 }
 
 TEST_F(CoreClockWindowTest, ADisagreementIsSaidBesideTheLastFigure) {
@@ -157,7 +161,7 @@ TEST_F(CoreClockWindowTest, TheButtonOpensTheCoreClockWindowWithTheExplanationAn
   const auto cell = [&](int row, int column) { return window.tblCpus.Cell(row, column); };
   EXPECT_EQ(cell(0, 0), "CPU 0");
   EXPECT_EQ(cell(0, 1), "3,200 MHz");
-  EXPECT_TRUE(std::regex_match(cell(0, 2), std::regex("± [0-9]\\.[0-9] %"))) << cell(0, 2);
+  EXPECT_TRUE(std::regex_match(cell(0, 2), std::regex(Narrow("± [0-9]\\.[0-9] %")))) << cell(0, 2);
   EXPECT_EQ(cell(0, 3), "multiplication chain");
   EXPECT_EQ(cell(0, 4), "measured");
   EXPECT_EQ(cell(0, 5), "3,200 MHz");
