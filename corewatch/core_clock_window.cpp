@@ -38,7 +38,8 @@ std::string CoreClockWindow::Explanation() {
          "was measured and how much this CPU's clock has wandered lately.\n\n"
          "\"Away\" is the share of the time the CPU was not running the measurement at all: interrupts, and "
          "in a virtual machine the host running something else. \"Work per second\" is the core clock less "
-         "that share: the work a program gets from the CPU each second.\n\n"
+         "that share: the work a program gets from the CPU each second. Where the kernel has a figure of its "
+         "own for a CPU (its frequency driver's), it is drawn dotted in that CPU's colour.\n\n"
          "Keys: with the chart focused, + and - zoom, 0 or Home shows everything, the arrows pan. Pause "
          "keeps the view still (the history goes on); Resume follows the newest figures again. Save writes "
          "every probe kept as a CSV file.";
@@ -170,32 +171,42 @@ void CoreClockWindow::Refresh() {
 
 // Copies what a trail added since the last time into its series: the newest
 // points alone while the trail only appended, all of them after it thinned.
-// Probes without a figure are left out (the table says why).
-void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, bool band) {
+// Probes without the figure are left out (the table says why).
+void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figure) {
   chart::LineSeries& series = chartCoreClock.Model().SeriesAt(line.series);
   const CoreClockWatch& history = *services_.history;
-  const auto seconds = [&](const TrailPoint& p) { return history.SecondsOf(p.unix_time); };
+  const bool band = figure == Figure::ClockWithBand;
+  // The point's figure in MHz, or none.
+  const auto mhz = [figure](const TrailPoint& p) -> std::optional<double> {
+    if (figure == Figure::Kernel) {
+      if (p.kernel_khz == 0) return std::nullopt;
+      return p.kernel_khz / 1000.0;
+    }
+    if (!p.HasFigure()) return std::nullopt;
+    return p.hz / kMegahertz;
+  };
   if (trail.Revision() != line.revision || trail.Size() < line.size) {
     chart::SeriesPoints points;
     for (const TrailPoint& p : trail.Points()) {
-      if (!p.HasFigure()) continue;
-      const double mhz = p.hz / kMegahertz;
-      points.x.push_back(seconds(p));
-      points.y.push_back(mhz);
+      const std::optional<double> y = mhz(p);
+      if (!y) continue;
+      points.x.push_back(history.SecondsOf(p.unix_time));
+      points.y.push_back(*y);
       if (band) {
-        points.low.push_back(mhz * (1.0 - p.uncertainty));
-        points.high.push_back(mhz * (1.0 + p.uncertainty));
+        points.low.push_back(*y * (1.0 - p.uncertainty));
+        points.high.push_back(*y * (1.0 + p.uncertainty));
       }
     }
     series.Assign(std::move(points));
   } else if (trail.Size() > line.size) {
     for (const TrailPoint& p : trail.Newest(trail.Size() - line.size)) {
-      if (!p.HasFigure()) continue;
-      const double mhz = p.hz / kMegahertz;
+      const std::optional<double> y = mhz(p);
+      if (!y) continue;
+      const double x = history.SecondsOf(p.unix_time);
       if (band) {
-        series.AddXY(seconds(p), mhz, mhz * (1.0 - p.uncertainty), mhz * (1.0 + p.uncertainty));
+        series.AddXY(x, *y, *y * (1.0 - p.uncertainty), *y * (1.0 + p.uncertainty));
       } else {
-        series.AddXY(seconds(p), mhz);
+        series.AddXY(x, *y);
       }
     }
   }
@@ -206,24 +217,37 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, bool band) {
 void CoreClockWindow::SyncChart() {
   const CoreClockWatch& history = *services_.history;
   chart::Chart& model = chartCoreClock.Model();
-  SyncLine(history.CounterTrail(), counter_line_, false);
+  SyncLine(history.CounterTrail(), counter_line_, Figure::Clock);
 
   std::size_t index = 0;
   double newest = 0;
   if (const TrailPoint* p = history.CounterTrail().Newest()) newest = history.SecondsOf(p->unix_time);
   for (const int cpu : history.Cpus()) {
+    const chart::SeriesStyle style = chart::DistinctStyle(index++);
     auto [found, added] = cpu_lines_.try_emplace(cpu);
     Line& line = found->second;
     if (added) {
       chart::LineSeries& series = model.AddSeries(chart::SeriesKind::Timed, true);
       series.SetTitle("CPU " + std::to_string(cpu));
-      series.SetStyle(chart::DistinctStyle(index));
+      series.SetStyle(style);
       line.series = model.SeriesCount() - 1;
     }
     const ClockTrail& trail = *history.TrailOf(cpu);
-    SyncLine(trail, line, true);
+    SyncLine(trail, line, Figure::ClockWithBand);
+    if (const coreclock::CoreClockResult* latest = history.Latest(cpu); latest && latest->kernel_hz) {
+      auto [kernel, made] = kernel_lines_.try_emplace(cpu);
+      if (made) {
+        chart::LineSeries& series = model.AddSeries(chart::SeriesKind::Timed, false);
+        series.SetTitle("CPU " + std::to_string(cpu) + ", the kernel's figure");
+        chart::SeriesStyle dotted = style;
+        dotted.line = chart::LineStyle::Dot;
+        dotted.in_legend = false;  // the explanation says what the dotted lines are
+        series.SetStyle(dotted);
+        kernel->second.series = model.SeriesCount() - 1;
+      }
+      SyncLine(trail, kernel->second, Figure::Kernel);
+    }
     if (const TrailPoint* p = trail.Newest()) newest = std::max(newest, history.SecondsOf(p->unix_time));
-    ++index;
   }
   FollowNewest(newest);
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,15 +81,17 @@ class CoreClockWindow : public gui::Form {
   // figure once there is one.
   struct Line {
     std::size_t series = 0;
-    std::uint64_t revision = 0;
+    // None yet: the first copy takes all points.
+    std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
     std::size_t size = 0;
-    std::optional<std::size_t> kernel_series;
   };
+  // Which figure of a trail's points a line draws.
+  enum class Figure { Clock, ClockWithBand, Kernel };
 
   void DefineForm();
   void NameControls();
   void SyncChart();
-  void SyncLine(const ClockTrail& trail, Line& line, bool band);
+  void SyncLine(const ClockTrail& trail, Line& line, Figure figure);
   void FollowNewest(double newest_seconds);
   void SyncTable();
   void Save();
@@ -100,6 +103,8 @@ class CoreClockWindow : public gui::Form {
   std::optional<std::pair<double, double>> followed_range_;
   Line counter_line_;
   std::map<int, Line> cpu_lines_;
+  // The kernel's own figure of a CPU, dotted in its colour, once it has one.
+  std::map<int, Line> kernel_lines_;
 };
 
 }  // namespace tarvo::corewatch
