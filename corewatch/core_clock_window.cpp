@@ -98,6 +98,7 @@ void CoreClockWindow::DefineForm() {
   btnPause.OnClick = [this] { btnPauseClick(); };
   btnSave.OnClick = [this] { btnSaveClick(); };
   btnClose.OnClick = [this] { btnCloseClick(); };
+  tblCpus.OnSelect = [this] { tblCpusSelect(); };
   OnClose = [this] { FormClose(); };
   AddShortcut("Esc", [this] { Close(); });
 }
@@ -231,6 +232,8 @@ void CoreClockWindow::SyncChart() {
       series.SetTitle("CPU " + std::to_string(cpu));
       series.SetStyle(style);
       line.series = model.SeriesCount() - 1;
+      cpu_styles_[cpu] = style;
+      if (highlighted_cpu_ >= 0) ApplyHighlight();
     }
     const ClockTrail& trail = *history.TrailOf(cpu);
     SyncLine(trail, line, Figure::ClockWithBand);
@@ -272,6 +275,29 @@ void CoreClockWindow::FollowNewest(double newest_seconds) {
   followed_range_ = std::make_pair(low, low + kSecondsInView);
   if (bottom.Automatic() || bottom.Minimum() != low || bottom.Maximum() != low + kSecondsInView) {
     bottom.SetMinMax(low, low + kSecondsInView);
+  }
+}
+
+void CoreClockWindow::tblCpusSelect() {
+  const int row = tblCpus.SelectedRow();
+  const std::vector<int> cpus = services_.history ? services_.history->Cpus() : std::vector<int>{};
+  highlighted_cpu_ =
+      row >= 0 && row < static_cast<int>(cpus.size()) ? cpus[static_cast<std::size_t>(row)] : -1;
+  ApplyHighlight();
+}
+
+void CoreClockWindow::ApplyHighlight() {
+  chart::Chart& model = chartCoreClock.Model();
+  const gui::Color background = chartCoreClock.Style().background;
+  for (const auto& [cpu, line] : cpu_lines_) {
+    chart::SeriesStyle style = cpu_styles_[cpu];
+    if (highlighted_cpu_ >= 0 && cpu != highlighted_cpu_) {
+      style.color = chart::Blend(*style.color, background, 0.35);
+      style.band_shown = false;
+    } else if (cpu == highlighted_cpu_) {
+      style.width = 2;
+    }
+    model.SeriesAt(line.series).SetStyle(style);
   }
 }
 

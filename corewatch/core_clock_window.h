@@ -74,6 +74,9 @@ class CoreClockWindow : public gui::Form {
   void btnCloseClick();
   void tmrSampleTimer();
   void FormClose();
+  // A CPU's row selected in the table brings its line to the fore: the
+  // others fade and drop their bands; no row, all lines alike.
+  void tblCpusSelect();
 
  private:
   // What the chart holds of one trail: its series, the trail's revision and
@@ -94,6 +97,7 @@ class CoreClockWindow : public gui::Form {
   void SyncLine(const ClockTrail& trail, Line& line, Figure figure);
   void FollowNewest(double newest_seconds);
   void SyncTable();
+  void ApplyHighlight();
   void Save();
 
   CoreClockWindowServices services_;
@@ -105,6 +109,9 @@ class CoreClockWindow : public gui::Form {
   std::map<int, Line> cpu_lines_;
   // The kernel's own figure of a CPU, dotted in its colour, once it has one.
   std::map<int, Line> kernel_lines_;
+  // Each CPU's own style, and the CPU brought to the fore (none: -1).
+  std::map<int, chart::SeriesStyle> cpu_styles_;
+  int highlighted_cpu_ = -1;
 };
 
 }  // namespace tarvo::corewatch

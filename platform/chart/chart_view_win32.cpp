@@ -413,7 +413,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     }
     if (!bottom_title.empty()) {
       DrawTextAt(dc, (plot.left + plot.right - TextExtent(dc, bottom_title).cx) / 2,
-                 height - kMargin - title_height, bottom_title);
+                 height - kMargin - legend_height - title_height, bottom_title);
     }
     if (!left_title.empty()) {
       const int length = TextExtent(dc, left_title).cx;
