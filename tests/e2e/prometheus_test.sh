@@ -268,7 +268,13 @@ sleep 8
 check "[ -z \"\$(query 'time() - tarvo_cpu_last_sample_timestamp_seconds > 3')\" ]" \
   "a monitor is late: $(query 'time() - tarvo_cpu_last_sample_timestamp_seconds')"
 # The share of probes without a figure, from the probe counters of every
-# host (the crafted host's: 1 of 4).
+# host (the crafted host's: 1 of 4). A host whose counters did not move within
+# the rule's window has no share (0 of 0) until they do: a busy machine's
+# monitors may skip a probe or two, so the shares are waited for a while.
+for _ in $(seq 100); do
+  [ "$(value 'count(instance:tarvo_cpu_core_clock_probes_without_figure:ratio_rate5m >= 0 <= 1)')" = $((hosts + 1)) ] && break
+  sleep 0.1
+done
 check "[ \"\$(value 'count(instance:tarvo_cpu_core_clock_probes_without_figure:ratio_rate5m >= 0 <= 1)')\" = $((hosts + 1)) ] && [ \"\$(value 'round(100 * instance:tarvo_cpu_core_clock_probes_without_figure:ratio_rate5m{instance=\"crafted\"})')\" = 25 ]" \
   "the share of probes without a figure: $(query 'instance:tarvo_cpu_core_clock_probes_without_figure:ratio_rate5m')"
 
