@@ -2,6 +2,7 @@
 // figure of the next CPU in turn, with its uncertainty, method and the share of
 // time the CPU was away; its history since the start, and the core-clock
 // window that shows it ("?" or Ctrl+K).
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -60,17 +61,15 @@ void TfrmCPUSpeed::UpdateCoreClock() {
   if (!services_.core_clock) services_.core_clock = coreclock::MakeBackgroundFeed();
   services_.core_clock->Request();
   CollectCoreClock();
-  const std::vector<coreclock::CoreClockResult> latest = services_.core_clock->Latest();
-  if (latest.empty()) return;
-  // The CPU after the one shown last, in turn.
-  const coreclock::CoreClockResult* shown = &latest.front();
-  for (const coreclock::CoreClockResult& result : latest) {
-    if (result.cpu > core_clock_shown_cpu_) {
-      shown = &result;
-      break;
-    }
-  }
-  core_clock_shown_cpu_ = shown->cpu;
+  // The latest result of the CPU after the one shown last, in turn, from the
+  // history (which holds each CPU's latest without copying them all).
+  const std::vector<int> cpus = core_clock_history_->Cpus();
+  if (cpus.empty()) return;
+  const auto next = std::upper_bound(cpus.begin(), cpus.end(), core_clock_shown_cpu_);
+  const int cpu = next != cpus.end() ? *next : cpus.front();
+  const coreclock::CoreClockResult* shown = core_clock_history_->Latest(cpu);
+  if (shown == nullptr) return;
+  core_clock_shown_cpu_ = cpu;
   if (shown->hz) core_clock_figure_ = *shown;
   lblCoreClock.SetCaption(CoreClockCaption(core_clock_figure_, *shown));
 }
