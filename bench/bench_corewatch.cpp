@@ -210,6 +210,7 @@ class Rig {
     const double before_model = HeapInUse();
     window_->Refresh();
     heap_model_ = HeapInUse() - before_model;
+    model_at_open_ = ModelPayload(window_->chartCoreClock.Model());
     const double before_drawing = HeapInUse();
     window_->Open();
     window_->tmrSample.SetEnabled(false);  // the samples come from the benchmark alone
@@ -275,6 +276,7 @@ class Rig {
     state.counters["plot_B"] = PlotPayload(*plot_);
     state.counters["heap_history_B"] = heap_history_;
     state.counters["heap_model_B"] = heap_model_;
+    state.counters["model_at_open_B"] = model_at_open_;
     state.counters["heap_drawing_B"] = heap_drawing_;
     state.counters["heap_growth_B"] = HeapInUse() - heap_at_start_;
     state.counters["rss_growth_B"] = ResidentBytes() - resident_at_start_;
@@ -300,6 +302,7 @@ class Rig {
   double heap_history_ = 0;
   double heap_model_ = 0;
   double heap_drawing_ = 0;
+  double model_at_open_ = 0;
 };
 
 // The processor time of some samples of one kind.
@@ -545,11 +548,14 @@ int main(int argc, char** argv) {
     fixed_drawing[cpus] = empty.HeapOfDrawing();
   }
   std::printf(
-      "\nmemory after the samples, MB: held (the history's BytesHeld, the model's points, the plot's points) "
-      "and the growth of the heap (the history, the model, the plot's copies: the drawing less that of a "
-      "window on one sample; all, the drawing's fixed part included) and of the resident set\n");
-  std::printf("%5s %9s %8s %8s %8s %8s | %8s %8s %8s %8s | %8s %8s %11s\n", "cpus", "probes", "history",
-              "model", "plot", "sum", "history", "model", "plot", "sum", "all", "resident", "probes kept");
+      "\nmemory, MB: held after the samples (the history's BytesHeld, the model's points, the plot's "
+      "points); the heap's growth when the history was filled (history), when the model took its first copy "
+      "(model; its ratio to the bytes of the points it copied) and when the window was drawn, less the "
+      "drawing of a window on one sample (plot: the plot's copies); the heap's and the resident set's growth "
+      "from before the history until after the samples (all: the drawing's fixed part included)\n");
+  std::printf("%5s %9s %8s %8s %8s %8s | %8s %8s %6s %8s %8s | %8s %8s %11s\n", "cpus", "probes", "history",
+              "model", "plot", "sum", "history", "model", "ratio", "plot", "sum", "all", "resident",
+              "probes kept");
   bool within = true;
   for (const int cpus : {1, 2, 8, 64}) {
     for (const int probes : {1'000, 100'000, 1'000'000}) {
@@ -559,10 +565,12 @@ int main(int argc, char** argv) {
       const double plot_heap = run->Counter("heap_drawing_B") - fixed_drawing[cpus];
       const double grown = run->Counter("heap_history_B") + run->Counter("heap_model_B") + plot_heap;
       within = within && held <= kMemoryLimit && grown <= kMemoryLimit;
-      std::printf("%5d %9d %8.2f %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f %8.2f | %8.2f %8.2f %11.0f\n", cpus,
-                  probes, Megabytes(run->Counter("history_B")), Megabytes(run->Counter("model_B")),
+      const double model_at_open = run->Counter("model_at_open_B");
+      const double ratio = model_at_open > 0 ? run->Counter("heap_model_B") / model_at_open : 0.0;
+      std::printf("%5d %9d %8.2f %8.2f %8.2f %8.2f | %8.2f %8.2f %6.2f %8.2f %8.2f | %8.2f %8.2f %11.0f\n",
+                  cpus, probes, Megabytes(run->Counter("history_B")), Megabytes(run->Counter("model_B")),
                   Megabytes(run->Counter("plot_B")), Megabytes(held),
-                  Megabytes(run->Counter("heap_history_B")), Megabytes(run->Counter("heap_model_B")),
+                  Megabytes(run->Counter("heap_history_B")), Megabytes(run->Counter("heap_model_B")), ratio,
                   Megabytes(plot_heap), Megabytes(grown), Megabytes(run->Counter("heap_growth_B")),
                   Megabytes(run->Counter("rss_growth_B")), run->Counter("probes_kept"));
     }
