@@ -17,11 +17,14 @@
 // with a second history fed the same results, and counts how many samples
 // lie between two of them.
 //
-// Memory: the history's own figure (CoreClockWatch::BytesHeld), the points
-// the chart model holds and those of the plot's copies (QCustomPlot keeps one
-// of each line's points), and what the allocator and the process's resident
-// set grew by from before the history was made until after the samples. The
-// last lines print it all side by side and check that the history and the
+// Memory: what the history and the chart hold after the samples (the
+// history's own figure, CoreClockWatch::BytesHeld; the bytes of the model's
+// points and of the plot's copies, QCustomPlot keeping one of each line's
+// points), what the allocator grew by when the history was filled, when the
+// model took its first copy and when the window was drawn (less what a window
+// on one sample takes to be drawn: its image, the plot's layers), and what
+// the heap and the resident set grew by in all until after the samples. The
+// last lines print it side by side and check that the history and the
 // chart's copies of it stay within 16 MB whatever the history's length.
 //
 // Run with QT_QPA_PLATFORM=offscreen (or without a display).
