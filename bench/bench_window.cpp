@@ -2,11 +2,17 @@
 // and with 1,000,000 points held. The chart draws only the points in view, so
 // the two should cost about the same; the last line prints their ratio.
 //
+// The repaint two ways, side by side: forced, which draws the whole chart,
+// and as the running program has it, through the event loop (the events
+// handled until the chart is drawn), where a point added within the axes
+// redraws the lines alone and the window takes the strip where the line grew.
+//
 // Then what the core clock beside the read-out costs the window's thread per
 // tick: without it (a feed that does nothing), with the program's feed (the
 // probing on a thread of its own), and, for comparison, with the probing done
 // inline on the window's thread.
 #include <benchmark/benchmark.h>
+#include <qcustomplot.h>
 
 #include <cstdio>
 #include <map>
@@ -15,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/paint_watch.h"
+#include "platform/chart/chart_view_qt.h"
 #include "platform/gui/application.h"
 #include "ui/cpu_speed_form.h"
 
@@ -63,6 +71,41 @@ void BM_TickAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TickAndRepaint)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The tick, then the events until the chart is drawn, as the running program
+// repaints; the counters say how many drawings were of the lines' strip alone
+// (light), how many of the whole chart, and how many were done within the
+// tick itself (a new page every 60 samples: the tick handles the events
+// around its scroll).
+void BM_TickThroughEventLoop(benchmark::State& state) {
+  auto form = MakeWindow(state.range(0));
+  tarvo::bench::PaintWatch watch(tarvo::chart::PlotOf(form->chartClockSpeed));
+  watch.DrainUntilPainted(*g_application);  // whatever is left from the start
+  int light = 0;
+  int whole = 0;
+  int in_tick = 0;
+  int undrawn = 0;
+  for (auto _ : state) {
+    const int paints = watch.Paints();
+    form->tmrSpeedUpdateTimer();
+    if (watch.Paints() != paints) {
+      ++in_tick;
+    } else if (!watch.DrainUntilPainted(*g_application)) {
+      ++undrawn;
+    } else if (watch.LastWasWhole()) {
+      ++whole;
+    } else {
+      ++light;
+    }
+  }
+  state.counters["light_n"] = light;
+  state.counters["whole_n"] = whole;
+  state.counters["in_tick_n"] = in_tick;
+  state.counters["undrawn_n"] = undrawn;
+  state.counters["points_drawn"] = static_cast<double>(form->chartClockSpeed.PointsDrawn());
+  form->Destroy();
+}
+BENCHMARK(BM_TickThroughEventLoop)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 // 0: no core clock; 1: the program's feed, probing on its own thread within
 // its budget; 2: probing inline on the window's thread, one CPU per tick.
 void BM_TickWithCoreClock(benchmark::State& state) {
@@ -79,14 +122,19 @@ void BM_TickWithCoreClock(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWithCoreClock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Keeps the mean time of each run so that main can print the ratio.
+// Keeps the mean time of each run (and its processor time) so that main can
+// print the ratios.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      cpu_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
   }
   std::map<std::string, double> times;
+  std::map<std::string, double> cpu_times;
 };
 
 }  // namespace
@@ -123,6 +171,22 @@ int main(int argc, char** argv) {
   if (small > 0 && large > 0) {
     std::printf("tick+repaint: %.1f us with 100 points held, %.1f us with 1,000,000 held; ratio %.2f\n",
                 small, large, large / small);
+  }
+  for (const char* held : {"100", "1000000"}) {
+    double forced = 0;
+    double through_loop = 0;
+    for (const auto& [name_of_run, time] : reporter.cpu_times) {
+      if (name_of_run.rfind(std::string("BM_TickAndRepaint/") + held + "/", 0) == 0) forced = time;
+      if (name_of_run.rfind(std::string("BM_TickThroughEventLoop/") + held + "/", 0) == 0)
+        through_loop = time;
+    }
+    if (forced > 0 && through_loop > 0) {
+      std::printf(
+          "tick+repaint with %s points held, processor time: %.1f us drawn whole (forced), %.1f us through "
+          "the "
+          "event loop; ratio %.2f\n",
+          held, forced, through_loop, through_loop / forced);
+    }
   }
   benchmark::Shutdown();
   return 0;
