@@ -188,7 +188,14 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
   };
   if (trail.Revision() != line.revision || trail.Size() < line.size) {
     chart::SeriesPoints points;
-    for (const TrailPoint& p : trail.Points()) {
+    const std::vector<TrailPoint> kept = trail.Points();
+    points.x.reserve(kept.size());
+    points.y.reserve(kept.size());
+    if (band) {
+      points.low.reserve(kept.size());
+      points.high.reserve(kept.size());
+    }
+    for (const TrailPoint& p : kept) {
       const std::optional<double> y = mhz(p);
       if (!y) continue;
       points.x.push_back(history.SecondsOf(p.unix_time));

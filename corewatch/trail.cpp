@@ -11,7 +11,8 @@ constexpr std::size_t kSmallestCapacity = 8;
 
 }  // namespace
 
-ClockTrail::ClockTrail(std::size_t capacity) : capacity_(std::max(capacity, kSmallestCapacity)) {
+ClockTrail::ClockTrail(std::size_t capacity, double phase)
+    : capacity_(std::max(capacity, kSmallestCapacity)), phase_(std::clamp(phase, 0.0, 1.0)) {
   recent_.reserve(2 * RecentShare());
   stretches_.reserve(StretchShare() + 1);
 }
@@ -62,7 +63,11 @@ void ClockTrail::Add(TrailPoint point) {
   }
   ++probes_;
   recent_.push_back(point);
-  if (recent_.size() >= 2 * RecentShare()) Fold(RecentShare());
+  const auto early = thinned_ ? 0 : static_cast<std::size_t>(phase_ * static_cast<double>(RecentShare() - 1));
+  if (recent_.size() >= 2 * RecentShare() - early) {
+    Fold(recent_.size() - RecentShare());
+    thinned_ = true;
+  }
 }
 
 // The oldest `count` recent probes join the stretches.
@@ -79,7 +84,13 @@ void ClockTrail::Fold(std::size_t count) {
     }
   }
   recent_.erase(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(count));
+  CountStretchPoints();
   ++revision_;
+}
+
+void ClockTrail::CountStretchPoints() {
+  stretch_points_ = 0;
+  for (const Stretch& stretch : stretches_) stretch_points_ += stretch.two ? 2 : 1;
 }
 
 // Neighbours merge pairwise and the stride doubles. Every stretch but the last
@@ -103,9 +114,11 @@ void ClockTrail::SetCapacity(std::size_t capacity) {
     return;
   }
   capacity_ = capacity;
+  const std::size_t size = Size();
   if (recent_.size() >= 2 * RecentShare()) Fold(recent_.size() - RecentShare());
   while (stretches_.size() > StretchShare()) Squeeze();
-  ++revision_;
+  CountStretchPoints();
+  if (Size() != size) ++revision_;
   recent_.shrink_to_fit();
   stretches_.shrink_to_fit();
 }
@@ -119,12 +132,6 @@ std::vector<TrailPoint> ClockTrail::Points() const {
   }
   points.insert(points.end(), recent_.begin(), recent_.end());
   return points;
-}
-
-std::size_t ClockTrail::Size() const {
-  std::size_t size = recent_.size();
-  for (const Stretch& stretch : stretches_) size += stretch.two ? 2 : 1;
-  return size;
 }
 
 const TrailPoint* ClockTrail::Newest() const {

@@ -38,8 +38,11 @@ struct TrailPoint {
 
 class ClockTrail {
  public:
-  // At most `capacity` points are held (at least 8).
-  explicit ClockTrail(std::size_t capacity);
+  // At most `capacity` points are held (at least 8). `phase` (a fraction,
+  // 0 to 1) brings the first thinning forward by that share of the newest
+  // part, so that the trails of many CPUs that take their probes together
+  // thin at different samples.
+  explicit ClockTrail(std::size_t capacity, double phase = 0.0);
 
   // Adds the newest probe; times must not go backwards (an earlier time is
   // taken as the latest time so far).
@@ -47,7 +50,7 @@ class ClockTrail {
 
   // The points held, oldest first.
   std::vector<TrailPoint> Points() const;
-  std::size_t Size() const;
+  std::size_t Size() const { return stretch_points_ + recent_.size(); }
   std::size_t Capacity() const { return capacity_; }
   // Probes taken in all, and how many each older stretch stands for.
   std::uint64_t Probes() const { return probes_; }
@@ -88,10 +91,14 @@ class ClockTrail {
   static Stretch StretchOf(const TrailPoint& point);
   void Fold(std::size_t count);
   void Squeeze();
+  void CountStretchPoints();
 
   std::size_t capacity_;
+  double phase_;
+  bool thinned_ = false;  // the first thinning is behind
   std::vector<Stretch> stretches_;
   std::vector<TrailPoint> recent_;
+  std::size_t stretch_points_ = 0;  // the points the stretches keep
   std::uint64_t probes_ = 0;
   std::uint64_t stride_ = 1;
   std::uint64_t revision_ = 0;

@@ -85,7 +85,9 @@ void CoreClockWatch::Add(const coreclock::CoreClockResult& result) {
     const std::size_t share = ShareOfBudget(cpus_.size() + 1);
     for (auto& [cpu, entry] : cpus_) entry->trail.SetCapacity(share);
     counter_.SetCapacity(share);
-    found = cpus_.emplace(result.cpu, std::make_unique<Cpu>(share)).first;
+    // The golden ratio's fractions spread the trails' first thinnings evenly.
+    const double phase = std::fmod(static_cast<double>(cpus_.size() + 1) * 0.6180339887, 1.0);
+    found = cpus_.emplace(result.cpu, std::make_unique<Cpu>(share, phase)).first;
   }
   Cpu& cpu = *found->second;
   cpu.trail.Add(PointOf(result, unix_time));

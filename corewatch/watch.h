@@ -4,9 +4,11 @@
 //
 // Memory stays bounded whatever the period and however long the program runs:
 // the trails share a budget of points (kDefaultPointBudget, all lines
-// together), each trail thinning its older probes (trail.h). A point costs
-// about 32 bytes here and about as much again in each copy a chart keeps, so
-// the default budget keeps the window's history well under 16 MB.
+// together), each trail thinning its older probes (trail.h). A point of the
+// budget costs 40 to 60 bytes here (a stretch keeps two points in 80 bytes,
+// the newest part keeps room for twice its share) and about 35 more in the
+// copies a chart keeps (bench/bench_corewatch: 9 MB in all at 64 CPUs), so the
+// window's history stays well under 16 MB.
 #pragma once
 
 #include <cstddef>
@@ -94,7 +96,7 @@ class CoreClockWatch {
 
  private:
   struct Cpu {
-    explicit Cpu(std::size_t capacity) : trail(capacity) {}
+    Cpu(std::size_t capacity, double phase) : trail(capacity, phase) {}
     ClockTrail trail;
     std::optional<coreclock::CoreClockResult> latest;
     std::optional<coreclock::CoreClockResult> last_figure;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,28 @@ TEST(CoreClockWatchTest, AllLinesTogetherStayWithinTheBudget) {
     EXPECT_EQ(watch.Cpus().size(), static_cast<std::size_t>(c.cpus));
     EXPECT_EQ(watch.TrailOf(0)->Probes(), static_cast<std::uint64_t>(c.probes_each));
   }
+}
+
+// CPUs probed together do not all thin at the same sample (one long pause
+// for the chart every few minutes at 64 CPUs): their first thinnings are spread.
+TEST(CoreClockWatchTest, TheTrailsOfCpusProbedTogetherThinAtDifferentSamples) {
+  constexpr int kCpus = 8;
+  CoreClockWatch watch(kStart, 8'000);
+  std::map<int, int> first_thinning;
+  std::map<int, std::uint64_t> revision;
+  for (int i = 0; i < 2'000 && first_thinning.size() < kCpus; ++i) {
+    for (int cpu = 0; cpu < kCpus; ++cpu) watch.Add(Measured(cpu, kStart + i, 3e9));
+    for (int cpu = 0; cpu < kCpus; ++cpu) {
+      const std::uint64_t now = watch.TrailOf(cpu)->Revision();
+      if (i > 0 && now != revision[cpu] && first_thinning.count(cpu) == 0) first_thinning[cpu] = i;
+      revision[cpu] = now;
+    }
+  }
+  ASSERT_EQ(first_thinning.size(), static_cast<std::size_t>(kCpus));
+  std::set<int> samples;
+  for (const auto& [cpu, sample] : first_thinning) samples.insert(sample);
+  EXPECT_GE(samples.size(), 6U) << "most CPUs thinned at the same sample";
+  for (int cpu = 0; cpu < kCpus; ++cpu) EXPECT_LE(watch.TrailOf(cpu)->Size(), watch.TrailOf(cpu)->Capacity());
 }
 
 TEST(CoreClockWatchTest, TimesAreSecondsSinceTheStartAndNeverGoBack) {
