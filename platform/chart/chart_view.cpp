@@ -156,11 +156,12 @@ void ChartView::MouseMoved(int x, int y) {
     NativeView().ShowZoomRectangle(drag_x0_, drag_y0_, x, y);
   } else if (drag_ == Drag::Pan) {
     // The content follows the mouse, so the range moves the other way.
-    const auto [x0, y0] = NativeView().ToData(drag_x0_, drag_y0_);
-    const auto [x1, y1] = NativeView().ToData(x, y);
+    // Pairs rather than structured bindings, which clang 14 cannot capture.
+    const std::pair<double, double> from = NativeView().ToData(drag_x0_, drag_y0_);
+    const std::pair<double, double> to = NativeView().ToData(x, y);
     drag_x0_ = x;
     drag_y0_ = y;
-    gui::Guard([&] { model_.Pan(x0 - x1, y0 - y1); });
+    gui::Guard([&] { model_.Pan(from.first - to.first, from.second - to.second); });
   }
 }
 
@@ -169,9 +170,9 @@ void ChartView::MouseReleased(MouseButton button, int x, int y) {
     drag_ = Drag::None;
     NativeView().HideZoomRectangle();
     if (std::abs(x - drag_x0_) < kMinimumDrag && std::abs(y - drag_y0_) < kMinimumDrag) return;
-    const auto [x0, y0] = NativeView().ToData(drag_x0_, drag_y0_);
-    const auto [x1, y1] = NativeView().ToData(x, y);
-    gui::Guard([&] { model_.ZoomDrag(x0, y0, x1, y1); });
+    const std::pair<double, double> from = NativeView().ToData(drag_x0_, drag_y0_);
+    const std::pair<double, double> to = NativeView().ToData(x, y);
+    gui::Guard([&] { model_.ZoomDrag(from.first, from.second, to.first, to.second); });
   } else if (drag_ == Drag::Pan && button == MouseButton::Right) {
     drag_ = Drag::None;
   }
