@@ -12,14 +12,18 @@
 # service reads it, whatever the prefix: a test installs with DESTDIR.
 set(TARVO_SERVICE_NAME tarvo-cpu-speed-monitor)
 set(TARVO_MONITOR_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${TARVO_SERVICE_NAME})
-set(TARVO_SERVICE_FILE ${PROJECT_BINARY_DIR}/packaging/${TARVO_SERVICE_NAME}.service)
 
 install(TARGETS cpuspeed-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT monitor)
+# Made in a folder of its own for each install, so that installs to several
+# prefixes at once (the tests do) do not write the same file.
 install(CODE "
   set(TARVO_SERVICE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/cpuspeed-monitor\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/${TARVO_SERVICE_NAME}.service.in\" \"${TARVO_SERVICE_FILE}\" @ONLY)
+  string(RANDOM LENGTH 12 made)
+  set(made \"${PROJECT_BINARY_DIR}/packaging/service-\${made}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/${TARVO_SERVICE_NAME}.service.in\" \"\${made}/${TARVO_SERVICE_NAME}.service\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE FILES \"\${made}/${TARVO_SERVICE_NAME}.service\")
+  file(REMOVE_RECURSE \"\${made}\")
 " COMPONENT monitor)
-install(FILES ${TARVO_SERVICE_FILE} DESTINATION lib/systemd/system COMPONENT monitor)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TARVO_SERVICE_NAME}.default DESTINATION /etc/default
         RENAME ${TARVO_SERVICE_NAME} COMPONENT monitor)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/textfile-link DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/${TARVO_SERVICE_NAME}
