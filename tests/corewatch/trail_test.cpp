@@ -80,11 +80,11 @@ TEST(ClockTrailTest, ThinningKeepsALevelChangeAndEveryDipAndPeak) {
   }
   const std::vector<TrailPoint> points = trail.Points();
   ASSERT_GT(trail.Stride(), 64U) << "the run must have been thinned many times";
-  for (const auto& [at, figure] : extremes) {
-    const auto kept =
-        std::find_if(points.begin(), points.end(), [&](const TrailPoint& p) { return p.hz == figure; });
-    ASSERT_NE(kept, points.end()) << "the extreme at " << at << " is gone";
-    EXPECT_EQ(kept->unix_time, at);
+  for (const std::pair<int, double>& extreme : extremes) {
+    const auto kept = std::find_if(points.begin(), points.end(),
+                                   [&](const TrailPoint& p) { return p.hz == extreme.second; });
+    ASSERT_NE(kept, points.end()) << "the extreme at " << extreme.first << " is gone";
+    EXPECT_EQ(kept->unix_time, extreme.first);
   }
   // The change of level: every point before it is near 3.0 GHz, every point
   // after it near 3.3 GHz, except the extremes.
