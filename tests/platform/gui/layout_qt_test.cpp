@@ -12,42 +12,12 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/controls_qt.h"
 #include "tests/platform/gui/gui_test_support.h"
+#include "tests/platform/gui/layout_window.h"
 
 namespace tarvo::gui {
 namespace {
 
-// The program's window in outline: read-out and options at the top, the chart
-// in the client area, three panels and the status bar at the bottom.
-struct Window : Form {
-  Label readout{*this};
-  Panel options{*this};
-  Panel chart{*this};
-  Panel status{*this};
-  Panel get_speed{*this};
-  Panel via{*this};
-  Panel log{*this};
-
-  Window() {
-    SetBounds(0, 0, 392, 558);
-    readout.SetBounds(0, 0, 384, 21);
-    readout.SetAutoSize(false);
-    readout.SetAlign(Align::Top);
-    options.SetBounds(0, 21, 384, 47);
-    options.SetAlign(Align::Top);
-    chart.SetBounds(0, 68, 384, 145);
-    chart.SetAlign(Align::Client);
-    // Made before the panels it sits under: the design top orders them.
-    status.SetBounds(0, 507, 384, 24);
-    status.SetAlign(Align::Bottom);
-    get_speed.SetBounds(0, 213, 384, 230);
-    get_speed.SetAlign(Align::Bottom);
-    get_speed.SetVisible(false);
-    via.SetBounds(0, 443, 384, 24);
-    via.SetAlign(Align::Bottom);
-    log.SetBounds(0, 467, 384, 40);
-    log.SetAlign(Align::Bottom);
-  }
-};
+using testing::Window;
 
 class LayoutTest : public ::testing::Test {
  protected:
@@ -55,13 +25,10 @@ class LayoutTest : public ::testing::Test {
 };
 
 void ExpectPlaced(const Control& control, int top, int height, int width = 384) {
-  SCOPED_TRACE(::testing::Message() << "expected top " << top << ", height " << height);
-  EXPECT_EQ(control.Left(), 0);
-  EXPECT_EQ(control.Top(), top);
-  EXPECT_EQ(control.Height(), height);
-  EXPECT_EQ(control.Width(), width);
-  // The widget follows the model.
-  EXPECT_EQ(WidgetOf(control)->geometry(), QRect(0, top, width, height));
+  testing::ExpectPlacedAnd(control, top, height, width, [&] {
+    // The widget follows the model.
+    EXPECT_EQ(WidgetOf(control)->geometry(), QRect(0, top, width, height));
+  });
 }
 
 TEST_F(LayoutTest, DesignSizeStacksTopAndBottomAroundTheClientArea) {
