@@ -1,6 +1,5 @@
 // The registry store on Linux: a folder of .reg text files, replaced whole
 // under a lock. See registry_linux.h for the file layout and the rules.
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -200,19 +199,9 @@ bool IsTemporaryStoreFile(std::string_view name) {
 // a writer makes its temporary file only while it holds the lock, so any such
 // file found now has been abandoned.
 void RemoveLeftovers(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  DIR* listing = ::fdopendir(dir);
-  if (listing == nullptr) {
-    ::close(dir);
-    return;
-  }
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (IsTemporaryStoreFile(entry->d_name)) leftovers.emplace_back(entry->d_name);
-  }
-  for (const auto& name : leftovers) ::unlinkat(dir, name.c_str(), 0);  // never a folder
-  ::closedir(listing);
+  ForMatchingEntries(folder, IsTemporaryStoreFile, [](int dir, const std::vector<std::string>& leftovers) {
+    for (const auto& name : leftovers) ::unlinkat(dir, name.c_str(), 0);  // never a folder
+  });
 }
 
 // Opens the folder's lock file, creating it if need be. The lock file is never

@@ -148,9 +148,8 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, const std::st
   return std::nullopt;
 }
 
-void RemoveAbandonedTemporaryFiles(const std::string& folder, std::string_view prefix,
-                                   double min_age_seconds) {
-  const std::string name_prefix = std::filesystem::path(prefix).filename().string();
+void ForMatchingEntries(const std::string& folder, const std::function<bool(std::string_view)>& match,
+                        const std::function<void(int dir, const std::vector<std::string>& names)>& use) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   DIR* listing = ::fdopendir(dir);
@@ -158,26 +157,37 @@ void RemoveAbandonedTemporaryFiles(const std::string& folder, std::string_view p
     ::close(dir);
     return;
   }
-  std::vector<std::string> candidates;
+  std::vector<std::string> names;
   while (const dirent* entry = ::readdir(listing)) {
-    if (IsTemporaryName(entry->d_name, name_prefix)) candidates.emplace_back(entry->d_name);
+    if (match(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  for (const std::string& name : candidates) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const double age = static_cast<double>(now.tv_sec - info.st_mtim.tv_sec) +
-                       static_cast<double>(now.tv_nsec - info.st_mtim.tv_nsec) * 1e-9;
-    // Unlinked while the lock is held, so no writer can take it up meanwhile.
-    if (regular && age >= min_age_seconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(dir, name.c_str(), 0);
-    }
-    ::close(fd);
-  }
+  use(dir, names);
   ::closedir(listing);
+}
+
+void RemoveAbandonedTemporaryFiles(const std::string& folder, std::string_view prefix,
+                                   double min_age_seconds) {
+  const std::string name_prefix = std::filesystem::path(prefix).filename().string();
+  ForMatchingEntries(
+      folder, [&](std::string_view name) { return IsTemporaryName(name, name_prefix); },
+      [&](int dir, const std::vector<std::string>& candidates) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        for (const std::string& name : candidates) {
+          const int fd =
+              ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+          if (fd < 0) continue;
+          struct stat info {};
+          const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+          const double age = static_cast<double>(now.tv_sec - info.st_mtim.tv_sec) +
+                             static_cast<double>(now.tv_nsec - info.st_mtim.tv_nsec) * 1e-9;
+          // Unlinked while the lock is held, so no writer can take it up meanwhile.
+          if (regular && age >= min_age_seconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dir, name.c_str(), 0);
+          }
+          ::close(fd);
+        }
+      });
 }
 
 }  // namespace tarvo::os

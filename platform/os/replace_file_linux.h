@@ -21,9 +21,11 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::os {
 
@@ -58,6 +60,12 @@ std::optional<ReplaceFailure> TryTemporaryFile(const std::string& temp_prefix);
 
 // Whether `name` (a name in a folder, no path) is `prefix` and six letters and digits.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
+
+// Hands `use` the names in `folder` that `match` accepts, all listed before
+// `use` runs, with the folder open as `dir` for work on them relative to it
+// (openat, unlinkat). Nothing is done when the folder cannot be opened.
+void ForMatchingEntries(const std::string& folder, const std::function<bool(std::string_view)>& match,
+                        const std::function<void(int dir, const std::vector<std::string>& names)>& use);
 
 // Removes the temporary files named `prefix` and six letters and digits in
 // `folder` that no writer holds any more: the writer's lock is gone and the
