@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/qt_bench_main.h"
 #include "platform/chart/chart_view.h"
 #include "platform/chart/chart_view_qt.h"
 #include "platform/gui/application.h"
@@ -257,12 +258,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static int app_argc = 1;
-  static char name[] = "bench_chart";
-  static char* app_argv[] = {name, nullptr};
-  tarvo::gui::Application application(app_argc, app_argv, !tarvo::gui::Application::DisplayAvailable());
-  g_application = &application;
-  benchmark::Initialize(&argc, argv);
+  tarvo::bench::BenchApplication application("bench_chart", &argc, argv);
+  g_application = &application.Get();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/paint_watch.h"
+#include "bench/qt_bench_main.h"
 #include "coreclock/feed.h"
 #include "corewatch/core_clock_window.h"
 #include "corewatch/watch.h"
@@ -485,12 +486,8 @@ double Megabytes(double bytes) { return bytes / 1e6; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  static int app_argc = 1;
-  static char name[] = "bench_corewatch";
-  static char* app_argv[] = {name, nullptr};
-  tarvo::gui::Application application(app_argc, app_argv, !tarvo::gui::Application::DisplayAvailable());
-  g_application = &application;
-  benchmark::Initialize(&argc, argv);
+  tarvo::bench::BenchApplication application("bench_corewatch", &argc, argv);
+  g_application = &application.Get();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/paint_watch.h"
+#include "bench/qt_bench_main.h"
 #include "platform/chart/chart_view_qt.h"
 #include "platform/gui/application.h"
 #include "ui/cpu_speed_form.h"
@@ -140,12 +141,8 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static int app_argc = 1;
-  static char name[] = "bench_window";
-  static char* app_argv[] = {name, nullptr};
-  tarvo::gui::Application application(app_argc, app_argv, !tarvo::gui::Application::DisplayAvailable());
-  g_application = &application;
-  benchmark::Initialize(&argc, argv);
+  tarvo::bench::BenchApplication application("bench_window", &argc, argv);
+  g_application = &application.Get();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double small = 0;
