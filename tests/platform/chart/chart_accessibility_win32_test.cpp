@@ -12,6 +12,7 @@
 
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
+#include "tests/platform/chart/chart_test_support.h"
 #include "tests/platform/gui/msaa_test_support.h"
 #include "tests/platform/gui/win32_test_support.h"
 
@@ -22,21 +23,13 @@ using gui::testing::ClientObject;
 using gui::testing::Hwnd;
 using gui::testing::Wide;
 
-class Win32ChartAccessibilityTest : public ::testing::Test {
+class Win32ChartAccessibilityTest : public testing::ChartOnFormTest {
  protected:
   void SetUp() override {
-    gui::testing::Win32TestApplication();
-    form = std::make_unique<gui::Form>();
-    form->SetBounds(0, 0, 408, 327);
-    view = std::make_unique<ChartView>(*form);
-    view->SetAlign(gui::Align::Client);
+    ChartOnFormTest::SetUp();
     view->Model().SetTitle("CPU Clock Speed");
     view->BottomAxis().SetTitle("Sample");
     view->LeftAxis().SetTitle("MHz");
-  }
-  void TearDown() override {
-    view.reset();
-    form.reset();
   }
 
   // A drawing, as one on screen (the view is hidden: it draws on request).
@@ -52,8 +45,6 @@ class Win32ChartAccessibilityTest : public ::testing::Test {
   }
 
   gui::testing::ComApartment apartment;
-  std::unique_ptr<gui::Form> form;
-  std::unique_ptr<ChartView> view;
 };
 
 TEST_F(Win32ChartAccessibilityTest, IsAChartWithItsName) {

@@ -15,19 +15,16 @@
 #include "platform/chart/chart_view_qt.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/controls_qt.h"
+#include "tests/platform/chart/chart_test_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::chart {
 namespace {
 
-class LightRepaintTest : public ::testing::Test {
+class LightRepaintTest : public testing::ChartOnFormTest {
  protected:
   void SetUp() override {
-    gui::testing::TestApplication();
-    form = std::make_unique<gui::Form>();
-    form->SetBounds(0, 0, 408, 327);
-    view = std::make_unique<ChartView>(*form);
-    view->SetAlign(gui::Align::Client);
+    ChartOnFormTest::SetUp();
     plot = PlotOf(*view);
     QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++whole_drawings; });
     // The main window's chart: manual axes, a page of 60 samples.
@@ -38,10 +35,6 @@ class LightRepaintTest : public ::testing::Test {
     form->Show();
     for (int i = 0; i < 10; ++i) view->Series().Add(400 + 30 * (i % 4));
     Settle();
-  }
-  void TearDown() override {
-    view.reset();
-    form.reset();
   }
 
   // Runs the event loop until the window has been painted with what it was told.
@@ -58,8 +51,6 @@ class LightRepaintTest : public ::testing::Test {
     return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
 
-  std::unique_ptr<gui::Form> form;
-  std::unique_ptr<ChartView> view;
   QCustomPlot* plot = nullptr;
   int whole_drawings = 0;
 };

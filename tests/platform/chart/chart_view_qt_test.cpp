@@ -22,31 +22,22 @@
 #include "platform/chart/chart_view_qt.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/controls_qt.h"
+#include "tests/platform/chart/chart_test_support.h"
 #include "tests/platform/gui/gui_test_support.h"
 
 namespace tarvo::chart {
 namespace {
 
-class ChartViewTest : public ::testing::Test {
+class ChartViewTest : public testing::ChartOnFormTest {
  protected:
   void SetUp() override {
-    gui::testing::TestApplication();
-    form = std::make_unique<gui::Form>();
-    form->SetBounds(0, 0, 408, 327);
-    view = std::make_unique<ChartView>(*form);
-    view->SetAlign(gui::Align::Client);
+    ChartOnFormTest::SetUp();
     plot = PlotOf(*view);
     QObject::connect(plot, &QCustomPlot::afterReplot, [this] { ++replots; });
-  }
-  void TearDown() override {
-    view.reset();
-    form.reset();
   }
 
   QCPGraph* Graph() const { return plot->graph(0); }
 
-  std::unique_ptr<gui::Form> form;
-  std::unique_ptr<ChartView> view;
   QCustomPlot* plot = nullptr;
   int replots = 0;
 };
@@ -290,36 +281,7 @@ TEST_F(ChartViewTest, EachSeriesIsAGraphWithItsPenAndItsPlaceInTheLegend) {
 }
 
 TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
-  view->BottomAxis().SetMinMax(0, 100);
-  view->LeftAxis().SetMinMax(0, 100);
-  SeriesStyle off;
-  off.visible = false;
-  view->Series().SetStyle(off);
-  LineSeries& clock = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle blue;
-  blue.color = gui::clBlue;
-  clock.SetStyle(blue);
-  LineSeries& rate = view->Model().AddSeries(SeriesKind::Timed);
-  SeriesStyle dashed;
-  dashed.color = gui::clBlack;
-  dashed.line = LineStyle::Dash;
-  rate.SetStyle(dashed);
-  // Ten points a unit, a few to a pixel, one of them far above the others;
-  // and a hidden series whose band covers all.
-  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle green;
-  green.color = 0x00FF00;
-  spiky.SetStyle(green);
-  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle off_red = off;
-  off_red.color = gui::clRed;
-  hidden.SetStyle(off_red);
-  for (int x = 0; x <= 100; ++x) {
-    clock.AddXY(x, 50, 30, 70);
-    rate.AddXY(x, 85);
-    hidden.AddXY(x, 50, 0, 100);
-  }
-  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
+  testing::AddBandsAndADashedLine(*view);
   form->Show();
   view->Repaint();
   const QImage image = plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -346,20 +308,13 @@ TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
 
   // Along the dashed line: black dashes with white gaps between them.
   const int row = static_cast<int>(plot->yAxis->coordToPixel(85));
-  int dark = 0;
-  int runs = 0;
-  bool in_dash = false;
   const int from = static_cast<int>(plot->xAxis->coordToPixel(10));
   const int to = static_cast<int>(plot->xAxis->coordToPixel(90));
-  for (int x = from; x < to; ++x) {
-    const bool black = image.pixelColor(x, row) == QColor(0, 0, 0);
-    dark += black;
-    runs += black && !in_dash;
-    in_dash = black;
-  }
-  EXPECT_GT(runs, 5);
-  EXPECT_GT(dark, (to - from) / 3);
-  EXPECT_LT(dark, (to - from) * 9 / 10);
+  const testing::Dashes dashes =
+      testing::DashesAlong(from, to, [&](int x) { return image.pixelColor(x, row) == QColor(0, 0, 0); });
+  EXPECT_GT(dashes.runs, 5);
+  EXPECT_GT(dashes.dark, (to - from) / 3);
+  EXPECT_LT(dashes.dark, (to - from) * 9 / 10);
 }
 
 TEST_F(ChartViewTest, ReplacedPointsAreTakenInOneCopyBeforeTheNextDrawing) {

@@ -16,6 +16,7 @@
 #include "platform/chart/chart_view.h"
 #include "platform/chart/chart_view_win32.h"
 #include "platform/gui/controls.h"
+#include "tests/platform/chart/chart_test_support.h"
 #include "tests/platform/gui/win32_test_support.h"
 
 namespace tarvo::chart {
@@ -49,20 +50,8 @@ struct Image {
 bool Red(std::uint32_t p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96; }
 bool Blue(std::uint32_t p) { return (p & 0xFF) > 160 && ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96; }
 
-class Win32ChartTest : public ::testing::Test {
+class Win32ChartTest : public testing::ChartOnFormTest {
  protected:
-  void SetUp() override {
-    gui::testing::Win32TestApplication();
-    form = std::make_unique<gui::Form>();
-    form->SetBounds(0, 0, 408, 327);
-    view = std::make_unique<ChartView>(*form);
-    view->SetAlign(gui::Align::Client);
-  }
-  void TearDown() override {
-    view.reset();
-    form.reset();
-  }
-
   // The view drawn into a bitmap as it would be on screen.
   Image Render() const {
     const HWND hwnd = Hwnd(*view);
@@ -101,9 +90,6 @@ class Win32ChartTest : public ::testing::Test {
   void Mouse(UINT message, POINT at, WPARAM keys = 0) const {
     ::SendMessageA(Hwnd(*view), message, keys, MAKELPARAM(at.x, at.y));
   }
-
-  std::unique_ptr<gui::Form> form;
-  std::unique_ptr<ChartView> view;
 };
 
 TEST_F(Win32ChartTest, DrawsTheSeriesInItsColourWhereThePointsAreAndNowhereElse) {
@@ -262,36 +248,7 @@ std::uint32_t InImage(gui::Color color) {
 }
 
 TEST_F(Win32ChartTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
-  view->BottomAxis().SetMinMax(0, 100);
-  view->LeftAxis().SetMinMax(0, 100);
-  SeriesStyle off;
-  off.visible = false;
-  view->Series().SetStyle(off);
-  LineSeries& clock = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle blue;
-  blue.color = gui::clBlue;
-  clock.SetStyle(blue);
-  LineSeries& rate = view->Model().AddSeries(SeriesKind::Timed);
-  SeriesStyle dashed;
-  dashed.color = gui::clBlack;
-  dashed.line = LineStyle::Dash;
-  rate.SetStyle(dashed);
-  // Ten points a unit, a few to a pixel, one of them far above the others;
-  // and a hidden series whose band covers all.
-  LineSeries& spiky = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle green;
-  green.color = 0x00FF00;
-  spiky.SetStyle(green);
-  LineSeries& hidden = view->Model().AddSeries(SeriesKind::Timed, true);
-  SeriesStyle off_red = off;
-  off_red.color = gui::clRed;
-  hidden.SetStyle(off_red);
-  for (int x = 0; x <= 100; ++x) {
-    clock.AddXY(x, 50, 30, 70);
-    rate.AddXY(x, 85);
-    hidden.AddXY(x, 50, 0, 100);
-  }
-  for (int i = 0; i <= 1000; ++i) spiky.AddXY(i / 10.0, 10, 5, i == 502 ? 25 : 15);
+  testing::AddBandsAndADashedLine(*view);
   const Image image = Render();
   const DrawnChart drawn = Drawn();
   const auto at = [&](double x, double y) {
@@ -316,18 +273,10 @@ TEST_F(Win32ChartTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   const int row = PixelOf(drawn, 0, 85).y;
   const int from = PixelOf(drawn, 10, 85).x;
   const int to = PixelOf(drawn, 90, 85).x;
-  int dark = 0;
-  int runs = 0;
-  bool in_dash = false;
-  for (int x = from; x < to; ++x) {
-    const bool black = image.At(x, row) == 0;
-    dark += black;
-    runs += black && !in_dash;
-    in_dash = black;
-  }
-  EXPECT_GT(runs, 5);
-  EXPECT_GT(dark, (to - from) / 3);
-  EXPECT_LT(dark, (to - from) * 9 / 10);
+  const testing::Dashes dashes = testing::DashesAlong(from, to, [&](int x) { return image.At(x, row) == 0; });
+  EXPECT_GT(dashes.runs, 5);
+  EXPECT_GT(dashes.dark, (to - from) / 3);
+  EXPECT_LT(dashes.dark, (to - from) * 9 / 10);
 }
 
 TEST_F(Win32ChartTest, TheLegendListsTheVisibleSeriesThatWantAPlaceInIt) {
