@@ -25,42 +25,15 @@
 #include "platform/gui/controls_qt.h"
 #include "platform/gui/dialogs.h"
 #include "tests/platform/gui/gui_test_support.h"
+#include "tests/platform/gui/second_form.h"
 
 namespace tarvo::gui {
 namespace {
 
-// A small window of the kind the program opens beside its main form.
-struct SecondForm : Form {
-  Memo explanation{*this};
-  Table table{*this};
-  Button pause{*this};
-  Button close{*this};
+using testing::SecondForm;
 
-  SecondForm() {
-    SetBounds(0, 0, 408, 327);
-    SetCaption("Core clock");
-    SetFont(Font{"MS Sans Serif", clWindowText, 11});
-    explanation.SetBounds(4, 4, 400, 60);
-    table.SetBounds(4, 70, 400, 150);
-    table.SetColumns({{"CPU", 40}, {"Core clock", 90}, {"State", 120}});
-    table.SetRows(
-        {{"0", "2,394 MHz", "measured"}, {"1", "2,401 MHz", "measured"}, {"2", "", "no figure yet"}});
-    pause.SetBounds(4, 230, 75, 25);
-    pause.SetCaption("&Pause");
-    close.SetBounds(84, 230, 75, 25);
-    close.SetCaption("Close");
-    close.SetDefault(true);
-  }
-};
-
-class SecondFormTest : public ::testing::Test {
+class SecondFormTest : public testing::SecondFormTestBase {
  protected:
-  void SetUp() override {
-    testing::TestApplication();
-    window = std::make_unique<SecondForm>();
-  }
-  void TearDown() override { window.reset(); }
-
   QTableWidget* TableWidget() const { return qobject_cast<QTableWidget*>(WidgetOf(window->table)); }
   // Shows the window and makes it the active one, as the user's click does.
   void ShowActive() {
@@ -69,9 +42,6 @@ class SecondFormTest : public ::testing::Test {
     ASSERT_TRUE(
         testing::ProcessEventsUntil([&] { return QApplication::activeWindow() == WidgetOf(*window); }));
   }
-
-  std::unique_ptr<SecondForm> window;
-  DialogHook dialogs;
 };
 
 TEST_F(SecondFormTest, TheTableShowsItsColumnsAndRowsAndCannotBeEdited) {

@@ -19,6 +19,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
+#include "tests/platform/gui/second_form.h"
 #include "tests/platform/gui/win32_test_support.h"
 
 namespace tarvo::gui {
@@ -26,30 +27,6 @@ namespace {
 
 using testing::Hwnd;
 using testing::TextOf;
-
-// A small window of the kind the program opens beside its main form.
-struct SecondForm : Form {
-  Memo explanation{*this};
-  Table table{*this};
-  Button pause{*this};
-  Button close{*this};
-
-  SecondForm() {
-    SetBounds(0, 0, 408, 327);
-    SetCaption("Core clock");
-    SetFont(Font{"MS Sans Serif", clWindowText, 11});
-    explanation.SetBounds(4, 4, 400, 60);
-    table.SetBounds(4, 70, 400, 150);
-    table.SetColumns({{"CPU", 40}, {"Core clock", 90}, {"State", 120}});
-    table.SetRows(
-        {{"0", "2,394 MHz", "measured"}, {"1", "2,401 MHz", "measured"}, {"2", "", "no figure yet"}});
-    pause.SetBounds(4, 230, 75, 25);
-    pause.SetCaption("&Pause");
-    close.SetBounds(84, 230, 75, 25);
-    close.SetCaption("Close");
-    close.SetDefault(true);
-  }
-};
 
 std::string ItemText(HWND list, int row, int column) {
   char text[256] = {};
@@ -124,17 +101,7 @@ std::optional<std::string> HintShown(const Form& form, const Control& control) {
   return std::string(text);
 }
 
-class Win32SecondFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::Win32TestApplication();
-    window = std::make_unique<SecondForm>();
-  }
-  void TearDown() override { window.reset(); }
-
-  std::unique_ptr<SecondForm> window;
-  DialogHook dialogs;
-};
+class Win32SecondFormTest : public testing::SecondFormTestBase {};
 
 TEST_F(Win32SecondFormTest, TheTableIsAListViewInReportModeWithItsColumnsAndRows) {
   const HWND list = Hwnd(window->table);
