@@ -64,24 +64,9 @@ class HeldKeys {
 
 // The tool tip control of a top-level window, if it has one.
 HWND TooltipOf(HWND root) {
-  struct Search {
-    HWND root;
-    HWND found;
-  } search{root, nullptr};
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        char name[64] = {};
-        ::GetClassNameA(hwnd, name, sizeof name);
-        if (std::string(name) == TOOLTIPS_CLASSA && ::GetWindow(hwnd, GW_OWNER) == s->root) {
-          s->found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return testing::FindThreadWindow([&](HWND hwnd) {
+    return testing::ClassNameOf(hwnd) == TOOLTIPS_CLASSA && ::GetWindow(hwnd, GW_OWNER) == root;
+  });
 }
 
 // The hint of a control as its window's tool tip control holds it; nothing

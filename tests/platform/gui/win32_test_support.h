@@ -112,20 +112,25 @@ inline bool ProcessMessagesUntil(const std::function<bool()>& done, int limit_ms
   return true;
 }
 
-// The top-level windows of this thread with the given class and title.
-inline HWND FindThreadWindow(const char* window_class, const std::string& title) {
+// The window class's name of a window.
+inline std::string ClassNameOf(HWND hwnd) {
+  char name[64] = {};
+  ::GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+// The first top-level window of this thread that `match` accepts; none when
+// it accepts none.
+inline HWND FindThreadWindow(const std::function<bool(HWND)>& match) {
   struct Search {
-    const char* window_class;
-    const std::string* title;
+    const std::function<bool(HWND)>* match;
     HWND found;
-  } search{window_class, &title, nullptr};
+  } search{&match, nullptr};
   ::EnumThreadWindows(
       ::GetCurrentThreadId(),
       [](HWND hwnd, LPARAM data) -> BOOL {
         auto* s = reinterpret_cast<Search*>(data);
-        char name[64] = {};
-        ::GetClassNameA(hwnd, name, sizeof name);
-        if (std::string(name) == s->window_class && TextOf(hwnd) == *s->title && ::IsWindowVisible(hwnd)) {
+        if ((*s->match)(hwnd)) {
           s->found = hwnd;
           return FALSE;
         }
@@ -133,6 +138,13 @@ inline HWND FindThreadWindow(const char* window_class, const std::string& title)
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// The top-level windows of this thread with the given class and title.
+inline HWND FindThreadWindow(const char* window_class, const std::string& title) {
+  return FindThreadWindow([&](HWND hwnd) {
+    return ClassNameOf(hwnd) == window_class && TextOf(hwnd) == title && ::IsWindowVisible(hwnd);
+  });
 }
 
 }  // namespace tarvo::gui::testing
