@@ -4,10 +4,12 @@
 // of the window's thread and of the rest of the process (the core clock's
 // probing thread), as shares of one core.
 //
-//   xvfb-run -a build/bench/window_share [SECONDS [open]]
+//   xvfb-run -a build/bench/window_share [SECONDS [open|idle]]
 //
 // With "open" the core-clock window is open the whole time (its probes at the
-// watching rate, its chart and table drawn at each of its samples).
+// watching rate, its chart and table drawn at each of its samples); with
+// "idle" sampling is paused ("Realtime CPU Clock" cleared): what the window
+// costs while it only waits, the core clock's probing included.
 #include <time.h>
 
 #include <cstdio>
@@ -32,6 +34,7 @@ double Seconds(clockid_t clock) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(5.0, std::atof(argv[1])) : 60.0;
   const bool open = argc > 2 && std::string(argv[2]) == "open";
+  const bool idle = argc > 2 && std::string(argv[2]) == "idle";
   int app_argc = 1;
   tarvo::gui::Application application(app_argc, argv);
   if (application.Headless()) {
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
   auto form = std::make_unique<tarvo::TfrmCPUSpeed>();
   application.CreateForm(*form);
   if (open) form->ShowCoreClockWindow();
+  if (idle) form->ckbxAuto.SetChecked(false);
 
   // A warm-up (the start-up estimate, the first probes of every CPU, the
   // first pages drawn), then the measured span.
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
     const double wall = Seconds(CLOCK_MONOTONIC) - wall0;
     const double main_thread = Seconds(CLOCK_THREAD_CPUTIME_ID) - main0;
     const double process = Seconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
-    std::printf("%.1f s at one sample a second, core-clock window %s:\n", wall, open ? "open" : "closed");
+    std::printf("%.1f s at one sample a second, core-clock window %s%s:\n", wall, open ? "open" : "closed",
+                idle ? ", sampling paused" : "");
     std::printf("  window's thread %7.2f ms = %.3f %% of one core\n", main_thread * 1e3, main_thread / wall * 100);
     std::printf("  other threads   %7.2f ms = %.3f %% of one core\n", (process - main_thread) * 1e3,
                 (process - main_thread) / wall * 100);

@@ -25,8 +25,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "coreclock/chains.h"
 #include "coreclock/kernel_text.h"
@@ -36,11 +35,20 @@ namespace tarvo::coreclock {
 
 namespace {
 
+// The first line of a small file of the kernel's (at most 4 kB read). Plain
+// system calls: a stream costs its locale and buffers at every probe.
 std::optional<std::string> ReadFirstLine(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  if (!file || !std::getline(file, line)) return std::nullopt;
-  return line;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[4096];
+  ssize_t got = 0;
+  do {
+    got = read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  if (got <= 0) return std::nullopt;
+  const std::string_view text(buffer, static_cast<std::size_t>(got));
+  return std::string(text.substr(0, text.find('\n')));
 }
 
 std::optional<double> ReadKilohertz(const std::string& path) {
