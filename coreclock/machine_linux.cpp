@@ -23,8 +23,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "coreclock/chains.h"
@@ -150,7 +153,25 @@ class LinuxMachine final : public Machine {
   }
 
   std::optional<double> KernelCurrentHz(int cpu) override {
-    return ReadKilohertz("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq");
+    // Most virtual machines have no frequency driver: a CPU without the file
+    // is asked again only a while later (looking for it costs a probe more
+    // than all the rest of its bookkeeping), in case a driver came since.
+    const auto now = std::chrono::steady_clock::now();
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto found = no_cpufreq_until_.find(cpu);
+          found != no_cpufreq_until_.end() && now < found->second)
+        return std::nullopt;
+    }
+    std::optional<double> hz =
+        ReadKilohertz("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/cpufreq/scaling_cur_freq");
+    std::lock_guard lock(mutex_);
+    if (hz) {
+      no_cpufreq_until_.erase(cpu);
+    } else {
+      no_cpufreq_until_[cpu] = now + kAskAgainAfter;
+    }
+    return hz;
   }
 
   std::optional<KernelCounterFigure> KernelCounterHz() override {
@@ -208,6 +229,11 @@ class LinuxMachine final : public Machine {
     }
     return counter;
   }
+
+ private:
+  static constexpr std::chrono::seconds kAskAgainAfter{60};
+  std::mutex mutex_;
+  std::map<int, std::chrono::steady_clock::time_point> no_cpufreq_until_;
 };
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "coreclock/notation.h"
 #include "coreclock/report.h"
+#include "coreclock/scheduler.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
@@ -55,10 +57,21 @@ std::string CoreClockCaption(const std::optional<coreclock::CoreClockResult>& fi
          coreclock::Percent(figure->stall_share, settings, 1) + " %";
 }
 
+// The label shows one CPU a sample, in turn: a probe of one CPU a second is
+// all it needs. Half the background share pays for about that (a probe with
+// the thread's waking and moving costs 0.3 to 0.4 ms here), so the window
+// takes less than the monitor; the core-clock window asks for the watching
+// share while it is open.
+std::shared_ptr<coreclock::CoreClockFeed> MakeLabelFeed() {
+  coreclock::ScheduleSettings settings;
+  settings.background_share /= 2;
+  return coreclock::MakeBackgroundFeed({}, settings);
+}
+
 }  // namespace
 
 void TfrmCPUSpeed::UpdateCoreClock() {
-  if (!services_.core_clock) services_.core_clock = coreclock::MakeBackgroundFeed();
+  if (!services_.core_clock) services_.core_clock = MakeLabelFeed();
   services_.core_clock->Request();
   CollectCoreClock();
   // The latest result of the CPU after the one shown last, in turn, from the
@@ -88,7 +101,7 @@ void TfrmCPUSpeed::CollectCoreClock() {
 void TfrmCPUSpeed::RecordCounterRate(double hz) { core_clock_history_->AddCounterRate(UnixTimeNow(), hz); }
 
 void TfrmCPUSpeed::ShowCoreClockWindow() {
-  if (!services_.core_clock) services_.core_clock = coreclock::MakeBackgroundFeed();
+  if (!services_.core_clock) services_.core_clock = MakeLabelFeed();
   if (!frmCoreClock) {
     corewatch::CoreClockWindowServices services;
     services.feed = services_.core_clock;
