@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -103,27 +105,42 @@ int ToPixel(double value) {
 // A colour of the class library as GDI shows it, in plain 0x00BBGGRR.
 gui::Color PlainColor(gui::Color color) { return static_cast<gui::Color>(ToColorRef(color)); }
 
-// The pen of a series' line. GDI dashes a pen of one pixel only; a wider
-// dashed line takes a geometric pen.
+// The pen of a series' line. GDI's own dashes are long (18 pixels on, 6
+// off), so a dashed series looked solid over the few pixels of its legend
+// sample; the pen takes the pattern that the Qt view draws instead (in units
+// of the line's width: a dash 4 on and 2 off, a dot 1 and 2), so the two
+// systems draw the same lines.
 HPEN LinePen(const SeriesLook& look) {
-  int style = PS_SOLID;
+  static constexpr DWORD kDash[] = {4, 2};
+  static constexpr DWORD kDot[] = {1, 2};
+  static constexpr DWORD kDashDot[] = {4, 2, 1, 2};
+  const DWORD* pattern = nullptr;
+  std::size_t count = 0;
   switch (look.line_style) {
     case LineStyle::Dash:
-      style = PS_DASH;
+      pattern = kDash;
+      count = std::size(kDash);
       break;
     case LineStyle::Dot:
-      style = PS_DOT;
+      pattern = kDot;
+      count = std::size(kDot);
       break;
     case LineStyle::DashDot:
-      style = PS_DASHDOT;
+      pattern = kDashDot;
+      count = std::size(kDashDot);
       break;
     case LineStyle::Solid:
       break;
   }
-  if (look.width <= 1 || style == PS_SOLID) return ::CreatePen(style, look.width, look.line);
+  const DWORD width = static_cast<DWORD>(std::max(1, look.width));
+  if (pattern == nullptr) return ::CreatePen(PS_SOLID, look.width, look.line);
+  DWORD scaled[4] = {};
+  for (std::size_t i = 0; i < count; ++i) scaled[i] = pattern[i] * width;
   LOGBRUSH brush{BS_SOLID, look.line, 0};
-  return ::ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | style | PS_ENDCAP_FLAT | PS_JOIN_ROUND),
-                        static_cast<DWORD>(look.width), &brush, 0, nullptr);
+  // A geometric pen, whose pattern is in pixels (a cosmetic pen's is in the
+  // device's style units, three pixels each here).
+  return ::ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_ROUND),
+                        width, &brush, static_cast<DWORD>(count), scaled);
 }
 
 // A series in the legend: its title and how its line looks.

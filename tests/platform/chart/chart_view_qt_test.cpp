@@ -315,6 +315,9 @@ TEST_F(ChartViewTest, ABandLiesUnderItsLineAndADashedLineHasGaps) {
   EXPECT_GT(dashes.runs, 5);
   EXPECT_GT(dashes.dark, (to - from) / 3);
   EXPECT_LT(dashes.dark, (to - from) * 9 / 10);
+  // Short dashes, the same on both systems: a legend's sample of 20 pixels
+  // shows the gaps too.
+  EXPECT_GE(dashes.runs, (to - from) / 10);
 }
 
 TEST_F(ChartViewTest, ReplacedPointsAreTakenInOneCopyBeforeTheNextDrawing) {
