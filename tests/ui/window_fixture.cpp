@@ -61,7 +61,8 @@ TfrmCPUSpeed& WindowTest::Create(std::vector<std::string> arguments, double esti
   services.headless = [this] { return headless; };
   coreclock::ScheduleSettings unlimited;
   unlimited.burst_seconds = 1e9;
-  services.core_clock = coreclock::MakeInlineFeed(core.Services(), unlimited);
+  core_feed = std::make_shared<FakeFeed>(coreclock::MakeInlineFeed(core.Services(), unlimited));
+  services.core_clock = core_feed;
   if (estimate_mhz > 0) QueueEstimate(estimate_mhz);
   form = std::make_unique<TfrmCPUSpeed>(std::move(services));
   TestApplication().CreateForm(*form);

@@ -13,6 +13,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
 #include "tests/fakes/fake_core_clock.h"
+#include "tests/fakes/fake_feed.h"
 #include "tests/fakes/fake_source.h"
 #include "tests/fakes/locale_settings.h"
 #include "ui/cpu_speed_form.h"
@@ -61,6 +62,9 @@ class WindowTest : public ::testing::Test {
   FakeSource core_source;
   FakeMachine core_machine;
   FakeCore core{core_source, core_machine};
+  // The window's core-clock feed (made by Create): the inline feed on `core`,
+  // with the rates and requests the window asks of it recorded.
+  std::shared_ptr<FakeFeed> core_feed;
   std::unique_ptr<gui::DialogHook> dialogs = std::make_unique<gui::DialogHook>();
   std::vector<std::int32_t> busy_work;
   int terminate_calls = 0;
