@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,8 @@ std::string MakeTempFolder() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+
+std::string MissingFolderText() { return std::strerror(ENOENT); }
 
 void SetEnv(const std::string& name, const std::optional<std::string>& value) {
   if (value) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/system_error_win32.h"
+
 namespace tarvo::testing {
 
 namespace {
@@ -62,6 +64,8 @@ std::string MakeTempFolder() {
   }
   throw std::runtime_error("cannot make a temporary folder");
 }
+
+std::string MissingFolderText() { return os::SystemErrorText(ERROR_PATH_NOT_FOUND); }
 
 void SetEnv(const std::string& name, const std::optional<std::string>& value) {
   // An empty value removes the variable: the C library keeps no empty ones.

@@ -26,6 +26,11 @@ namespace tarvo::testing {
 // else has; raises std::runtime_error when none can be made.
 std::string MakeTempFolder();
 
+// What the system says of a file whose folder does not exist, in the words
+// the program's messages quote: strerror(ENOENT) on Linux, the text of
+// ERROR_PATH_NOT_FOUND on Windows.
+std::string MissingFolderText();
+
 // Sets (or, with nullopt, removes) an environment variable of the process.
 void SetEnv(const std::string& name, const std::optional<std::string>& value);
 
