@@ -1,0 +1,137 @@
+// The core-clock window on its own, as the main window makes it, on a
+// scripted feed and a history that starts at a known time: each sample of the
+// window's timer takes in the batch of results a test queued for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coreclock/core_clock.h"
+#include "corewatch/core_clock_window.h"
+#include "corewatch/watch.h"
+#include "platform/gui/dialogs.h"
+#include "platform/text/format.h"
+#include "tests/fakes/fake_feed.h"
+#include "tests/fakes/locale_settings.h"
+#include "tests/ui/window_fixture.h"
+
+namespace tarvo::testing {
+
+// The history's start: the chart's time 0.
+inline constexpr double kCoreClockStart = 1714564800.0;  // 2024-05-01T12:00:00Z
+
+// A probe of `cpu` that ended `seconds` after the start and gave `hz`.
+inline coreclock::CoreClockResult MeasuredProbe(int cpu, double seconds, double hz,
+                                                double uncertainty = 0.004) {
+  coreclock::CoreClockResult r;
+  r.cpu = cpu;
+  r.status = coreclock::CpuStatus::Measured;
+  r.hz = hz;
+  r.uncertainty = uncertainty;
+  r.stall_share = 0.05;
+  r.method = coreclock::Method::MultiplicationChain;
+  r.agreement = true;
+  r.multiplication = {hz, 0.001, 16};
+  r.addition = {hz, 0.001, 8};
+  r.probed_unix_time = kCoreClockStart + seconds;
+  return r;
+}
+
+// A probe whose check withheld the figure: the additions ran faster than the
+// multiplications.
+inline coreclock::CoreClockResult DisagreeingProbe(int cpu, double seconds) {
+  coreclock::CoreClockResult r = MeasuredProbe(cpu, seconds, 3e9);
+  r.hz.reset();
+  r.uncertainty = 0;
+  r.agreement = false;
+  r.chain_ratio = 0.9;
+  r.addition = {3.3e9, 0.001, 8};
+  return r;
+}
+
+// The window made, not yet opened; a test opens it as the main window does.
+class CoreClockWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    text::SetFormatSettings(EnglishSettings());
+    corewatch::CoreClockWindowServices services;
+    services.feed = feed;
+    services.history = &history;
+    services.collect = [this] {
+      for (const coreclock::CoreClockResult& result : feed->TakeNew()) history.Add(result);
+    };
+    window = std::make_unique<corewatch::CoreClockWindow>(std::move(services));
+  }
+  void TearDown() override {
+    window.reset();
+    text::SetFormatSettings(text::FormatSettings::Default());
+  }
+
+  // One sample of the window's timer, as the toolkit delivers it, that
+  // probes `batch`; whether the timer ran.
+  bool Sample(std::vector<coreclock::CoreClockResult> batch) {
+    feed->batches.push_back(std::move(batch));
+    return window->tmrSample.Fire();
+  }
+  // The main window's sample: the counter rate over it.
+  void CounterRate(double seconds, double hz) { history.AddCounterRate(kCoreClockStart + seconds, hz); }
+
+  // The table as the window shows it, row by row.
+  std::vector<std::vector<std::string>> TableShown() const {
+    std::vector<std::vector<std::string>> rows;
+    const gui::Table& table = window->tblCpus;
+    for (int r = 0; r < table.RowCount(); ++r) {
+      std::vector<std::string> row;
+      for (std::size_t c = 0; c < table.Columns().size(); ++c) {
+        row.push_back(table.Cell(r, static_cast<int>(c)));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  // What the chart holds: each series' title and points.
+  struct SeriesShown {
+    std::string title;
+    std::vector<double> x, y;
+    bool operator==(const SeriesShown&) const = default;
+  };
+  std::vector<SeriesShown> ChartShown() const {
+    std::vector<SeriesShown> shown;
+    const chart::Chart& model = window->chartCoreClock.Model();
+    for (std::size_t s = 0; s < model.SeriesCount(); ++s) {
+      const chart::LineSeries& series = model.SeriesAt(s);
+      SeriesShown line{series.Title(), {}, {}};
+      for (std::size_t i = 0; i < series.Count(); ++i) {
+        line.x.push_back(series.XValue(i));
+        line.y.push_back(series.YValue(i));
+      }
+      shown.push_back(line);
+    }
+    return shown;
+  }
+  // The chart's line of a series by its title (null when there is none).
+  const chart::LineSeries* Line(const std::string& title) const {
+    const chart::Chart& model = window->chartCoreClock.Model();
+    for (std::size_t s = 0; s < model.SeriesCount(); ++s) {
+      if (model.SeriesAt(s).Title() == title) return &model.SeriesAt(s);
+    }
+    return nullptr;
+  }
+  std::pair<double, double> BottomRange() const {
+    return window->chartCoreClock.Model().BottomAxis().VisibleRange();
+  }
+
+  std::shared_ptr<FakeFeed> feed = std::make_shared<FakeFeed>();
+  corewatch::CoreClockWatch history{kCoreClockStart};
+  gui::DialogHook dialogs;
+  std::unique_ptr<corewatch::CoreClockWindow> window;
+};
+
+}  // namespace tarvo::testing

@@ -1,0 +1,263 @@
+// The core-clock window itself, on a scripted history: Pause keeps the table
+// and the chart still while the history goes on and Resume follows the newest
+// probes again, and Save writes the history as a CSV file as a whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/platform/os/os_test_support.h"
+#include "tests/ui/core_clock_window_fixture.h"
+#include "tests/ui/window_test_support.h"
+
+namespace tarvo::testing {
+namespace {
+
+using coreclock::CoreClockResult;
+using Range = std::pair<double, double>;
+
+// The files in a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// --- Pause and Resume ----------------------------------------------------------------
+
+// A CPU's row as the table shows it (the CPU, its core clock and its state),
+// and a line of the chart (its title, its count of points and its latest
+// figure in MHz).
+struct RowShown {
+  std::string cpu, clock, state;
+  bool operator==(const RowShown&) const = default;
+};
+void PrintTo(const RowShown& r, std::ostream* os) { *os << r.cpu << " | " << r.clock << " | " << r.state; }
+struct LineShown {
+  std::string title;
+  std::size_t points = 0;
+  double latest_mhz = 0;
+  bool operator==(const LineShown&) const = default;
+};
+void PrintTo(const LineShown& l, std::ostream* os) {
+  *os << l.title << ": " << l.points << " points, latest " << l.latest_mhz;
+}
+
+struct PauseCase {
+  const char* name;
+  std::vector<CoreClockResult> while_paused;  // probed 10 s after the start
+  std::vector<RowShown> rows;                 // after Resume
+  std::vector<LineShown> lines;               // after Resume
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockPauseTest : public CoreClockWindowFixture, public ::testing::WithParamInterface<PauseCase> {
+ protected:
+  std::vector<RowShown> Rows() const {
+    std::vector<RowShown> rows;
+    for (const std::vector<std::string>& row : TableShown()) rows.push_back({row[0], row[1], row[4]});
+    return rows;
+  }
+  // The CPUs' lines, as the chart holds them now.
+  std::vector<LineShown> CpuLines() const {
+    std::vector<LineShown> lines;
+    for (const SeriesShown& series : ChartShown()) {
+      if (series.title.rfind("CPU ", 0) != 0 || series.y.empty()) continue;
+      lines.push_back({series.title, series.y.size(), series.y.back()});
+    }
+    return lines;
+  }
+};
+
+TEST_P(CoreClockPauseTest, KeepsTheTableAndTheChartStillWhileTheProbesReachTheHistory) {
+  const PauseCase& c = GetParam();
+  window->Open();
+  CounterRate(1, 2.1e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 1, 3.2e9), MeasuredProbe(1, 1, 2.8e9)}));
+  ASSERT_EQ(Rows(),
+            (std::vector<RowShown>{{"CPU 0", "3,200 MHz", "measured"}, {"CPU 1", "2,800 MHz", "measured"}}));
+  const std::vector<std::vector<std::string>> table = TableShown();
+  const std::vector<SeriesShown> chart = ChartShown();
+  const Range view = BottomRange();
+
+  UserClicks(window->btnPause);
+  EXPECT_TRUE(window->Paused());
+  EXPECT_EQ(window->btnPause.Caption(), "&Resume");
+  CounterRate(10, 2.2e9);
+  EXPECT_TRUE(Sample(c.while_paused)) << "the window stopped sampling";
+  EXPECT_EQ(feed->requests, 2);
+  // The probes reach the history; the window shows what it showed.
+  EXPECT_EQ(history.ProbesKept(), 2 + c.while_paused.size());
+  EXPECT_EQ(TableShown(), table);
+  EXPECT_EQ(ChartShown(), chart);
+  EXPECT_EQ(BottomRange(), view);
+
+  UserClicks(window->btnPause);
+  EXPECT_FALSE(window->Paused());
+  EXPECT_EQ(window->btnPause.Caption(), "&Pause");
+  EXPECT_TRUE(window->Following());
+  EXPECT_EQ(Rows(), c.rows);
+  EXPECT_EQ(CpuLines(), c.lines);
+  const chart::LineSeries* counter = Line("Counter rate");
+  ASSERT_NE(counter, nullptr);
+  ASSERT_EQ(counter->Count(), 2U);
+  EXPECT_EQ(counter->XValue(1), 10.0);
+  EXPECT_EQ(counter->YValue(1), 2200.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhilePaused, CoreClockPauseTest,
+    ::testing::Values(PauseCase{"NewFigures",
+                                {MeasuredProbe(0, 10, 3.6e9), MeasuredProbe(1, 10, 2.4e9)},
+                                {{"CPU 0", "3,600 MHz", "measured"}, {"CPU 1", "2,400 MHz", "measured"}},
+                                {{"CPU 0", 2, 3600}, {"CPU 1", 2, 2400}}},
+                      PauseCase{"ACpuSeenFirst",
+                                {MeasuredProbe(2, 10, 3.0e9)},
+                                {{"CPU 0", "3,200 MHz", "measured"},
+                                 {"CPU 1", "2,800 MHz", "measured"},
+                                 {"CPU 2", "3,000 MHz", "measured"}},
+                                {{"CPU 0", 1, 3200}, {"CPU 1", 1, 2800}, {"CPU 2", 1, 3000}}},
+                      // The table says so; the line has no point to add.
+                      PauseCase{
+                          "AProbeWithoutAFigure",
+                          {DisagreeingProbe(1, 10)},
+                          {{"CPU 0", "3,200 MHz", "measured"}, {"CPU 1", "2,800 MHz", "chains disagree"}},
+                          {{"CPU 0", 1, 3200}, {"CPU 1", 1, 2800}}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- Following the newest probes ------------------------------------------------------
+
+using CoreClockFollowTest = CoreClockWindowFixture;
+
+TEST_F(CoreClockFollowTest, TheViewMovesOnByHalfAPageAndAfterAPauseResumesAtTheNewestProbe) {
+  window->Open();
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 10, 3.2e9)}));
+  EXPECT_TRUE(window->Following());
+  EXPECT_EQ(BottomRange(), Range(0, 300));
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.2e9)}));
+  EXPECT_EQ(BottomRange(), Range(150, 450));
+
+  UserClicks(window->btnPause);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 700, 3.3e9)}));
+  EXPECT_EQ(BottomRange(), Range(150, 450)) << "the view moved while paused";
+  UserClicks(window->btnPause);
+  EXPECT_TRUE(window->Following());
+  EXPECT_EQ(BottomRange(), Range(450, 750));
+  const chart::LineSeries* cpu0 = Line("CPU 0");
+  ASSERT_NE(cpu0, nullptr);
+  ASSERT_EQ(cpu0->Count(), 3U);
+  EXPECT_EQ(cpu0->XValue(2), 700.0);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 760, 3.3e9)}));
+  EXPECT_EQ(BottomRange(), Range(600, 900));
+}
+
+// --- Save ----------------------------------------------------------------------------
+
+// The history of the save tests, as the file holds it: two CPUs, a probe
+// without a figure, two probes at the same time (in CPU order), and times to
+// the millisecond. The counter rate is no probe of a CPU: it is not in the file.
+constexpr const char* kSavedHistory =
+    "time,cpu,hz,uncertainty,method,state\r\n"
+    "2024-05-01T12:00:01.250Z,1,3300000400,0.004123,multiplication_chain,figure\r\n"
+    "2024-05-01T12:00:01.500Z,0,3421400000,0.004,multiplication_chain,figure\r\n"
+    "2024-05-01T12:00:02.000Z,0,3400000000,0.01,multiplication_chain,figure\r\n"
+    "2024-05-01T12:00:02.000Z,1,,,multiplication_chain,disagreement\r\n"
+    "2024-05-01T12:00:03.001Z,0,3200000000,0.004,multiplication_chain,figure\r\n";
+
+class CoreClockSaveTest : public CoreClockWindowFixture {
+ protected:
+  void SetUp() override {
+    CoreClockWindowFixture::SetUp();
+    here_ = std::make_unique<ScopedCurrentFolder>(folder_.Path());
+    window->Open();
+    CounterRate(1, 2.1e9);
+    ASSERT_TRUE(Sample({MeasuredProbe(1, 1.25, 3300.0004e6, 0.0041234), MeasuredProbe(0, 1.5, 3421.4e6)}));
+    CounterRate(2, 2.1e9);
+    ASSERT_TRUE(Sample({MeasuredProbe(0, 2.0, 3400e6, 0.01), DisagreeingProbe(1, 2.0)}));
+    ASSERT_TRUE(Sample({MeasuredProbe(0, 3.001, 3200e6)}));
+  }
+  void TearDown() override {
+    here_.reset();
+    CoreClockWindowFixture::TearDown();
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<ScopedCurrentFolder> here_;
+};
+
+struct SaveNameCase {
+  const char* name;
+  const char* answer;  // the name given in the dialog
+  const char* file;    // the file written
+};
+
+void PrintTo(const SaveNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockSaveNameTest : public CoreClockSaveTest, public ::testing::WithParamInterface<SaveNameCase> {};
+
+TEST_P(CoreClockSaveNameTest, WritesEveryProbeKeptAsCsv) {
+  dialogs.AnswerSave(GetParam().answer);
+  UserClicks(window->btnSave);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+  ASSERT_EQ(dialogs.save_requests.size(), 1U);
+  EXPECT_EQ(dialogs.save_requests[0].filter, "CSV files|*.csv");
+  EXPECT_EQ(dialogs.save_requests[0].file_name, "core_clock.csv");
+  EXPECT_EQ(ReadBytes(folder_ / GetParam().file), kSavedHistory);
+  // The file alone: no temporary file is left beside it.
+  EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{GetParam().file});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CoreClockSaveNameTest,
+                         ::testing::Values(SaveNameCase{"AsGiven", "probes.csv", "probes.csv"},
+                                           SaveNameCase{"Trimmed", "  probes.csv \t", "probes.csv"},
+                                           SaveNameCase{"NoExtensionAdded", "probes", "probes"},
+                                           SaveNameCase{"NoneIsTheDefault", "   ", "core_clock.csv"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(CoreClockSaveTest, ACancelledDialogWritesNothing) {
+  dialogs.CancelSave();
+  UserClicks(window->btnSave);
+  EXPECT_EQ(dialogs.save_requests.size(), 1U);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{});
+}
+
+TEST_F(CoreClockSaveTest, AFolderThatDoesNotExistIsReportedWithTheNameAndTheReasonAndLeavesNothing) {
+  dialogs.AnswerSave("missing-folder/probes.csv");
+  UserClicks(window->btnSave);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Cannot create file \"missing-folder/probes.csv\": " +
+                                                       MissingFolderText()});
+  EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{});
+  // The window goes on: a second try with a good name writes the file.
+  dialogs.AnswerSave("probes.csv");
+  UserClicks(window->btnSave);
+  EXPECT_EQ(ReadBytes(folder_ / "probes.csv"), kSavedHistory);
+}
+
+TEST_F(CoreClockSaveTest, AnExistingFileIsReplacedWhole) {
+  const std::string longer_than_the_history(4 * std::string(kSavedHistory).size(), 'x');
+  WriteBytes(folder_ / "probes.csv", longer_than_the_history);
+  dialogs.AnswerSave("probes.csv");
+  UserClicks(window->btnSave);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(folder_ / "probes.csv"), kSavedHistory);
+
+  // Again with one more probe: the file holds it, and nothing of the first save is left over.
+  ASSERT_TRUE(Sample({MeasuredProbe(1, 4.5, 2.9e9)}));
+  dialogs.AnswerSave("probes.csv");
+  UserClicks(window->btnSave);
+  EXPECT_EQ(ReadBytes(folder_ / "probes.csv"),
+            std::string(kSavedHistory) +
+                "2024-05-01T12:00:04.500Z,1,2900000000,0.004,multiplication_chain,figure\r\n");
+  EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{"probes.csv"});
+}
+
+}  // namespace
+}  // namespace tarvo::testing
