@@ -262,16 +262,23 @@ void CoreClockWindow::SyncChart() {
   FollowNewest(newest);
 }
 
+// While following, the window sets the bottom axis's range and leaves the left
+// axis automatic: a zoom or a pan by the user changes one or the other (a pan
+// up or down the left axis alone).
+bool CoreClockWindow::ViewMovedByUser() const {
+  const chart::Chart& model = chartCoreClock.Model();
+  if (!model.LeftAxis().Automatic()) return true;
+  const chart::Axis& bottom = model.BottomAxis();
+  return followed_range_ && (bottom.Automatic() || bottom.Minimum() != followed_range_->first ||
+                             bottom.Maximum() != followed_range_->second);
+}
+
 // While following, the view shows the last kSecondsInView seconds: when the
 // newest probe reaches the right edge, the view moves on by half its width.
 void CoreClockWindow::FollowNewest(double newest_seconds) {
   chart::Axis& bottom = chartCoreClock.BottomAxis();
-  if (following_ && followed_range_) {
-    // The user zoomed or panned since: the view is theirs until Resume.
-    const bool moved = bottom.Automatic() || bottom.Minimum() != followed_range_->first ||
-                       bottom.Maximum() != followed_range_->second;
-    if (moved) following_ = false;
-  }
+  // The user zoomed or panned since: the view is theirs until Resume.
+  if (following_ && ViewMovedByUser()) following_ = false;
   if (!following_) return;
   double low = followed_range_ ? followed_range_->first : 0.0;
   if (!followed_range_) {

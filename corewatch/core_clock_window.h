@@ -53,7 +53,7 @@ class CoreClockWindow : public gui::Form {
   bool Paused() const { return paused_; }
   // Whether the chart follows the newest probes (it stops when the user
   // zooms or pans, and starts again on Resume).
-  bool Following() const { return following_; }
+  bool Following() const { return following_ && !ViewMovedByUser(); }
 
   // What the core clock is, for the window's text.
   static std::string Explanation();
@@ -96,6 +96,8 @@ class CoreClockWindow : public gui::Form {
   void SyncChart();
   void SyncLine(const ClockTrail& trail, Line& line, Figure figure);
   void FollowNewest(double newest_seconds);
+  // Whether the user zoomed or panned the chart since the window last set its view.
+  bool ViewMovedByUser() const;
   void SyncTable();
   void ApplyHighlight();
   void Save();

@@ -1,6 +1,7 @@
 // The core-clock window itself, on a scripted history: Pause keeps the table
 // and the chart still while the history goes on and Resume follows the newest
-// probes again, and Save writes the history as a CSV file as a whole.
+// probes again, a zoom or a pan of the chart by the keyboard stops the
+// following until Resume, and Save writes the history as a CSV file as a whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"CPU 0", 1, 3200}, {"CPU 1", 1, 2800}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// --- Following the newest probes ------------------------------------------------------
+// --- Following the newest probes, the keyboard's zoom and pan ----------------------------
 
 using CoreClockFollowTest = CoreClockWindowFixture;
 
@@ -157,6 +158,67 @@ TEST_F(CoreClockFollowTest, TheViewMovesOnByHalfAPageAndAfterAPauseResumesAtTheN
   ASSERT_TRUE(Sample({MeasuredProbe(0, 760, 3.3e9)}));
   EXPECT_EQ(BottomRange(), Range(600, 900));
 }
+
+struct ViewKeyCase {
+  const char* name;
+  chart::ViewKey key;
+  Range after_key;      // the bottom axis's range from 0-300
+  Range after_samples;  // ... once later probes came, up to 700 s
+};
+
+void PrintTo(const ViewKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockViewKeyTest : public CoreClockWindowFixture,
+                             public ::testing::WithParamInterface<ViewKeyCase> {};
+
+TEST_P(CoreClockViewKeyTest, StopsTheFollowingUntilResume) {
+  const ViewKeyCase& c = GetParam();
+  window->Open();
+  for (const double t : {10.0, 20.0, 30.0}) {
+    CounterRate(t, 2.1e9);
+    ASSERT_TRUE(Sample({MeasuredProbe(0, t, 3.2e9), MeasuredProbe(1, t, 2.8e9)}));
+  }
+  ASSERT_TRUE(window->Following());
+  ASSERT_EQ(BottomRange(), Range(0, 300));
+
+  UserPressesChartKey(window->chartCoreClock, c.key);
+  EXPECT_FALSE(window->Following());
+  EXPECT_EQ(BottomRange(), c.after_key);
+  // Probes past the page, and past the next: the view stays the user's.
+  for (const double t : {200.0, 400.0, 700.0}) {
+    CounterRate(t, 2.1e9);
+    ASSERT_TRUE(Sample({MeasuredProbe(0, t, 3.3e9), MeasuredProbe(1, t, 2.9e9)}));
+    EXPECT_FALSE(window->Following()) << t;
+  }
+  EXPECT_EQ(BottomRange(), c.after_samples);
+  // The lines go on all the same.
+  const chart::LineSeries* cpu1 = Line("CPU 1");
+  ASSERT_NE(cpu1, nullptr);
+  EXPECT_EQ(cpu1->Count(), 6U);
+
+  // Pause, then Resume: the newest probes are followed again, on both axes.
+  UserClicks(window->btnPause);
+  UserClicks(window->btnPause);
+  EXPECT_TRUE(window->Following());
+  EXPECT_EQ(BottomRange(), Range(450, 750));
+  EXPECT_TRUE(window->chartCoreClock.Model().LeftAxis().Automatic());
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 760, 3.3e9)}));
+  EXPECT_TRUE(window->Following());
+  EXPECT_EQ(BottomRange(), Range(600, 900));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CoreClockViewKeyTest,
+    ::testing::Values(ViewKeyCase{"ZoomIn", chart::ViewKey::ZoomIn, {75, 225}, {75, 225}},
+                      ViewKeyCase{"ZoomOut", chart::ViewKey::ZoomOut, {-150, 450}, {-150, 450}},
+                      ViewKeyCase{"PanLeft", chart::ViewKey::PanLeft, {-30, 270}, {-30, 270}},
+                      ViewKeyCase{"PanRight", chart::ViewKey::PanRight, {30, 330}, {30, 330}},
+                      // Only the left axis moves; the bottom one is the user's all the same.
+                      ViewKeyCase{"PanUp", chart::ViewKey::PanUp, {0, 300}, {0, 300}},
+                      ViewKeyCase{"PanDown", chart::ViewKey::PanDown, {0, 300}, {0, 300}},
+                      // Everything, as it grows.
+                      ViewKeyCase{"Unzoom", chart::ViewKey::Unzoom, {10, 30}, {10, 700}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Save ----------------------------------------------------------------------------
 
