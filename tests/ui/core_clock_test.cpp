@@ -4,11 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/locale_settings.h"
 #include "tests/ui/window_fixture.h"
+#include "tests/ui/window_test_support.h"
 
 namespace tarvo::testing {
 namespace {
@@ -169,9 +173,16 @@ TEST_F(CoreClockWindowTest, TheButtonOpensTheCoreClockWindowWithTheExplanationAn
   EXPECT_EQ(cell(0, 7), "");
   EXPECT_EQ(cell(1, 1), "2,800 MHz");
   EXPECT_EQ(cell(1, 7), "2,750 MHz");
-  // The keyboard's way in, from the main window.
+  // The keyboard's way in, from the main window: the same window again.
+  const corewatch::CoreClockWindow* const opened = w.frmCoreClock.get();
   w.frmCoreClock->Close();
   EXPECT_FALSE(w.frmCoreClock->Visible());
+  w.tmrSpeedUpdate.SetEnabled(false);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  UserPressesKeys(w.tbTime, "Ctrl+K");
+  EXPECT_EQ(w.frmCoreClock.get(), opened);
+  EXPECT_TRUE(w.frmCoreClock->Visible());
+  EXPECT_EQ(w.frmCoreClock->tblCpus.RowCount(), 2);
 }
 
 TEST_F(CoreClockWindowTest, TheHardwareCounterIsNamedAndAFigureTheChainsDoNotConfirmIsSaidSo) {
@@ -213,6 +224,115 @@ TEST_F(CoreClockWindowTest, ACpuTheProbeCannotReachIsNamedAndTheLastFigureStays)
   EXPECT_EQ(table.Cell(1, 1), "");
   EXPECT_EQ(table.Cell(1, 4), "failed");
 }
+
+// Ctrl+K from the main window opens the core-clock window whichever of its
+// controls has the focus.
+struct FocusCase {
+  const char* name;
+  std::function<gui::Control&(TfrmCPUSpeed&)> control;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockKeyTest : public CoreClockWindowTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(CoreClockKeyTest, CtrlKOpensTheCoreClockWindowFromTheMainWindow) {
+  TfrmCPUSpeed& w = Create();
+  w.tmrSpeedUpdate.SetEnabled(false);
+  QueuePrimingTick();
+  Tick();
+  QueueTimedTick(600e6);
+  Tick();
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  // Another combination with K is no shortcut.
+  UserPressesKeys(GetParam().control(w), "Ctrl+Shift+K");
+  EXPECT_EQ(w.frmCoreClock, nullptr);
+
+  UserPressesKeys(GetParam().control(w), "Ctrl+K");
+  ASSERT_NE(w.frmCoreClock, nullptr) << "Ctrl+K opened nothing";
+  EXPECT_TRUE(w.frmCoreClock->Visible());
+  EXPECT_EQ(w.frmCoreClock->Caption(), "Core clock");
+  ASSERT_EQ(w.frmCoreClock->tblCpus.RowCount(), 2);
+  EXPECT_EQ(w.frmCoreClock->tblCpus.Cell(0, 1), "3,200 MHz");
+  EXPECT_EQ(w.frmCoreClock->tblCpus.Cell(1, 1), "2,800 MHz");
+}
+
+using C = gui::Control&;
+INSTANTIATE_TEST_SUITE_P(
+    Focus, CoreClockKeyTest,
+    ::testing::Values(FocusCase{"SaveButton", [](TfrmCPUSpeed& w) -> C { return w.btnSave; }},
+                      FocusCase{"Chart", [](TfrmCPUSpeed& w) -> C { return w.chartClockSpeed; }},
+                      FocusCase{"TrackBar", [](TfrmCPUSpeed& w) -> C { return w.tbTime; }},
+                      FocusCase{"CheckBox", [](TfrmCPUSpeed& w) -> C { return w.ckbxAuto; }},
+                      FocusCase{"PeriodBox", [](TfrmCPUSpeed& w) -> C { return w.cboLogPeriod; }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The probes' budget: the watching rate while the window is open, the
+// background rate again once it is closed, however it is closed; and a
+// closed window's timer probes nothing.
+struct ClosingCase {
+  const char* name;
+  std::function<void(corewatch::CoreClockWindow&)> close;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockBudgetTest : public CoreClockWindowTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(CoreClockBudgetTest, TheWindowWatchesWhileItIsOpenAndProbesNothingOnceClosed) {
+  using coreclock::ProbeRate;
+  TfrmCPUSpeed& w = Create();
+  w.tmrSpeedUpdate.SetEnabled(false);
+  QueuePrimingTick();
+  Tick();
+  EXPECT_EQ(core_feed->rates, std::vector<ProbeRate>{}) << "the label probes in the background";
+  EXPECT_EQ(core_feed->requests, 1);
+
+  UserClicks(w.btnCoreClockInfo);
+  ASSERT_NE(w.frmCoreClock, nullptr);
+  corewatch::CoreClockWindow& window = *w.frmCoreClock;
+  EXPECT_EQ(core_feed->rates, std::vector<ProbeRate>{ProbeRate::Watching});
+  ASSERT_NO_FATAL_FAILURE(ShowActive(window));
+  // Its own samples probe, at the watching rate.
+  const int requests = core_feed->requests;
+  const std::size_t runs = core.runs.size();
+  EXPECT_TRUE(window.tmrSample.Fire());
+  EXPECT_EQ(core_feed->requests, requests + 1);
+  EXPECT_GT(core.runs.size(), runs);
+
+  GetParam().close(window);
+  EXPECT_FALSE(window.Visible());
+  EXPECT_EQ(core_feed->rates, (std::vector<ProbeRate>{ProbeRate::Watching, ProbeRate::Background}));
+  EXPECT_FALSE(window.tmrSample.Running());
+  const int closed_requests = core_feed->requests;
+  const std::size_t closed_runs = core.runs.size();
+  EXPECT_FALSE(window.tmrSample.Fire());
+  EXPECT_EQ(core_feed->requests, closed_requests);
+  EXPECT_EQ(core.runs.size(), closed_runs);
+  // The label's samples go on, in the background.
+  QueueTimedTick(600e6);
+  Tick();
+  EXPECT_EQ(core_feed->requests, closed_requests + 1);
+  EXPECT_EQ(core_feed->Rate(), ProbeRate::Background);
+
+  // Opened again: the watching rate again, and the same window.
+  UserClicks(w.btnCoreClockInfo);
+  EXPECT_EQ(w.frmCoreClock.get(), &window);
+  EXPECT_EQ(core_feed->Rate(), ProbeRate::Watching);
+  EXPECT_EQ(core_feed->rates.size(), 3U);
+  EXPECT_TRUE(window.tmrSample.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, CoreClockBudgetTest,
+    ::testing::Values(
+        ClosingCase{"CloseButton", [](corewatch::CoreClockWindow& c) { UserClicks(c.btnClose); }},
+        ClosingCase{"Escape", [](corewatch::CoreClockWindow& c) { UserPressesKeys(c.tblCpus, "Esc"); }},
+        ClosingCase{"EscapeOnTheChart",
+                    [](corewatch::CoreClockWindow& c) { UserPressesKeys(c.chartCoreClock, "Esc"); }},
+        ClosingCase{"TheWindowsOwnClose", [](corewatch::CoreClockWindow& c) { UserCloses(c); }},
+        ClosingCase{"Close", [](corewatch::CoreClockWindow& c) { c.Close(); }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tarvo::testing
