@@ -1,6 +1,7 @@
-// The window as assistive technology reads it: every control says what it is,
-// the captions and texts stay the window's own, and the chart describes its
-// latest sample.
+// The windows as assistive technology reads them: every control says what it
+// is, the captions and texts stay the window's own, and the charts describe
+// their latest samples (the main window's, and the core-clock window's with
+// each CPU's latest figure).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,18 +10,23 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
 
 #include "platform/gui/controls_qt.h"
+#include "tests/ui/core_clock_window_fixture.h"
 #include "tests/ui/window_fixture.h"
+#include "tests/ui/window_test_support.h"
 
 namespace tarvo::testing {
 namespace {
@@ -164,6 +170,113 @@ TEST_F(WindowAccessibilityTest, TheChartDescribesItsLatestSample) {
   EXPECT_EQ(
       Accessible(plot)->text(QAccessible::Description).toStdString(),
       "CPU Clock Speed: latest 631 MHz at 1. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 660.");
+}
+
+// --- The core-clock window ------------------------------------------------------
+
+struct CoreClockNameCase {
+  const char* name;
+  std::function<const gui::Control&(const corewatch::CoreClockWindow&)> control;
+  const char* accessible_name;
+};
+
+void PrintTo(const CoreClockNameCase& c, std::ostream* os) { *os << c.name; }
+
+class CoreClockControlNameTest : public CoreClockWindowFixture,
+                                 public ::testing::WithParamInterface<CoreClockNameCase> {};
+
+TEST_P(CoreClockControlNameTest, SaysWhatItIs) {
+  window->Open();
+  const CoreClockNameCase& c = GetParam();
+  const QWidget* widget = gui::WidgetOf(c.control(*window));
+  EXPECT_EQ(NameOf(widget), c.accessible_name);
+  EXPECT_EQ(LabelsOf(widget), std::vector<std::string>{});
+}
+
+using K = const corewatch::CoreClockWindow&;
+INSTANTIATE_TEST_SUITE_P(
+    CoreClockWindow, CoreClockControlNameTest,
+    ::testing::Values(
+        CoreClockNameCase{"Chart", [](K w) -> const gui::Control& { return w.chartCoreClock; },
+                          "Core clock chart"},
+        CoreClockNameCase{"Table", [](K w) -> const gui::Control& { return w.tblCpus; },
+                          "Core clock of each CPU"},
+        CoreClockNameCase{"Explanation", [](K w) -> const gui::Control& { return w.memExplanation; },
+                          "About the core clock"},
+        // Buttons are named by their captions, without the access key's mark.
+        CoreClockNameCase{"Pause", [](K w) -> const gui::Control& { return w.btnPause; }, "Pause"},
+        CoreClockNameCase{"Save", [](K w) -> const gui::Control& { return w.btnSave; }, "Save..."},
+        CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+using CoreClockWindowAccessibilityTest = CoreClockWindowFixture;
+
+TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
+  // Every control a user works or reads, found in the window itself (so that
+  // one added later is held to it too): a name with a letter in it.
+  window->Open();
+  const QRegularExpression letter("[A-Za-z]");
+  int controls = 0;
+  for (const QWidget* widget : gui::WidgetOf(*window)->findChildren<QWidget*>()) {
+    // The parts of a table or a text (headers, scroll bars, the viewport) are
+    // announced as parts of it.
+    bool inside_view = false;
+    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+      inside_view = inside_view || qobject_cast<const QAbstractScrollArea*>(up) != nullptr;
+    }
+    if (inside_view) continue;
+    const bool control = qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                         qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
+                         qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+                         Accessible(widget)->role() == QAccessible::Chart;
+    if (!control) continue;
+    ++controls;
+    const std::string name = NameOf(widget);
+    EXPECT_TRUE(QString::fromStdString(name).contains(letter))
+        << widget->metaObject()->className() << " announced as \"" << name << "\"";
+  }
+  EXPECT_EQ(controls, 6);
+}
+
+TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndTheTableDescribesItsRows) {
+  window->Open();
+  const QWidget* pause = gui::WidgetOf(window->btnPause);
+  UserClicks(window->btnPause);
+  EXPECT_EQ(NameOf(pause), "Resume");
+  UserClicks(window->btnPause);
+  EXPECT_EQ(NameOf(pause), "Pause");
+  EXPECT_EQ(Accessible(gui::WidgetOf(window->tblCpus))->text(QAccessible::Description).toStdString(),
+            "One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest "
+            "probe, the work per second, the share of time it was away and the kernel's own figure.");
+  // The explanation is read as the text it is.
+  EXPECT_EQ(
+      qobject_cast<const QPlainTextEdit*>(gui::WidgetOf(window->memExplanation))->toPlainText().toStdString(),
+      corewatch::CoreClockWindow::Explanation());
+}
+
+TEST_F(CoreClockWindowAccessibilityTest, TheChartNamesEachCpusLatestFigureAndTheRangeInView) {
+  window->Open();
+  const QWidget* plot = gui::WidgetOf(window->chartCoreClock);
+  EXPECT_EQ(Accessible(plot)->role(), QAccessible::Chart);
+  CounterRate(1, 2.1e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 1, 3.2e9), MeasuredProbe(1, 1, 2.8e9)}));
+  CounterRate(2, 2.1e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 2, 3.3e9), MeasuredProbe(1, 2, 2.9e9)}));
+  window->chartCoreClock.Repaint();
+  // The MHz in view reach from the counter rate to the top of CPU 0's band (0.4 % above 3300).
+  EXPECT_EQ(Accessible(plot)->text(QAccessible::Description).toStdString(),
+            "Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 latest 3300 MHz at 2, CPU 1 latest "
+            "2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2100 to 3313.2.");
+
+  // Past the page: the view has moved on, CPU 1's latest probe gave no
+  // figure, so its latest figure stays the one before (out of view now).
+  CounterRate(310, 2.0e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.4e9), DisagreeingProbe(1, 310)}));
+  window->chartCoreClock.Repaint();
+  EXPECT_EQ(
+      Accessible(plot)->text(QAccessible::Description).toStdString(),
+      "Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 latest 3400 MHz at 310, CPU 1 latest "
+      "2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The window as a screen reader on Windows reads it (Microsoft Active
+// The windows as a screen reader on Windows reads them (Microsoft Active
 // Accessibility): every control says what it is, the captions and texts stay
-// the window's own, and the chart is a chart that describes its latest
-// sample.
+// the window's own, and the charts are charts that describe their latest
+// samples (the main window's, and the core-clock window's with each CPU's
+// latest figure).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,7 +17,9 @@
 
 #include "tests/platform/gui/msaa_test_support.h"
 #include "tests/platform/gui/win32_test_support.h"
+#include "tests/ui/core_clock_window_fixture.h"
 #include "tests/ui/window_fixture.h"
+#include "tests/ui/window_test_support.h"
 
 namespace tarvo::testing {
 namespace {
@@ -150,6 +153,88 @@ TEST_F(Win32WindowAccessibilityTest, TheChartIsAChartThatDescribesItsLatestSampl
   EXPECT_EQ(
       chart.Description(),
       L"CPU Clock Speed: latest 631 MHz at 1. In view: Sample number x 1 second(s) 0 to 60, MHz 0 to 660.");
+}
+
+// --- The core-clock window ------------------------------------------------------
+
+class Win32CoreClockWindowAccessibilityTest : public CoreClockWindowFixture {
+ protected:
+  gui::testing::ComApartment apartment;
+};
+
+TEST_F(Win32CoreClockWindowAccessibilityTest, EveryControlSaysWhatItIs) {
+  window->Open();
+  struct Case {
+    const gui::Control& control;
+    const char* name;
+  };
+  const Case cases[] = {
+      {window->chartCoreClock, "Core clock chart"},
+      {window->tblCpus, "Core clock of each CPU"},
+      {window->memExplanation, "About the core clock"},
+      // Buttons are named by their captions, without the access key's mark.
+      {window->btnPause, "Pause"},
+      {window->btnSave, "Save..."},
+      {window->btnClose, "Close"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClientObject(Hwnd(c.control)).Name(), Wide(c.name));
+  }
+  EXPECT_EQ(ClientObject(Hwnd(window->tblCpus)).Description(),
+            L"One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest "
+            L"probe, the work per second, the share of time it was away and the kernel's own figure.");
+  // A caption that changes renames its button.
+  const ClientObject pause(Hwnd(window->btnPause));
+  UserClicks(window->btnPause);
+  EXPECT_EQ(pause.Name(), L"Resume");
+  UserClicks(window->btnPause);
+  EXPECT_EQ(pause.Name(), L"Pause");
+}
+
+TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
+  // Every control a user works or reads, found in the window itself (so that
+  // one added later is held to it too): a name with a letter in it.
+  window->Open();
+  int controls = 0;
+  for (HWND hwnd : Descendants(Hwnd(*window))) {
+    const std::string kind = ClassOf(hwnd);
+    const bool control =
+        kind == "Button" || kind == "Edit" || kind == "SysListView32" || kind == "TarvoChart";
+    if (!control) continue;
+    ++controls;
+    const std::wstring name = ClientObject(hwnd).Name().value_or(L"");
+    const bool has_letter = std::any_of(name.begin(), name.end(),
+                                        [](wchar_t c) { return std::iswalpha(static_cast<wint_t>(c)); });
+    EXPECT_TRUE(has_letter) << kind << " \"" << TextOf(hwnd) << "\" is announced without a name";
+  }
+  EXPECT_EQ(controls, 6);
+}
+
+TEST_F(Win32CoreClockWindowAccessibilityTest,
+       TheChartIsAChartThatNamesEachCpusLatestFigureAndTheRangeInView) {
+  window->Open();
+  const ClientObject chart(Hwnd(window->chartCoreClock));
+  EXPECT_EQ(chart.Role(), ROLE_SYSTEM_CHART);
+  CounterRate(1, 2.1e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 1, 3.2e9), MeasuredProbe(1, 1, 2.8e9)}));
+  CounterRate(2, 2.1e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 2, 3.3e9), MeasuredProbe(1, 2, 2.9e9)}));
+  Draw(window->chartCoreClock);
+  // The MHz in view reach from the counter rate to the top of CPU 0's band (0.4 % above 3300).
+  EXPECT_EQ(chart.Description(),
+            L"Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 latest 3300 MHz at 2, CPU 1 latest "
+            L"2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2100 to 3313.2.");
+
+  // Past the page: the view has moved on, CPU 1's latest probe gave no
+  // figure, so its latest figure stays the one before (out of view now).
+  CounterRate(310, 2.0e9);
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.4e9), DisagreeingProbe(1, 310)}));
+  Draw(window->chartCoreClock);
+  EXPECT_EQ(
+      chart.Description(),
+      L"Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 latest 3400 MHz at 310, CPU 1 latest "
+      L"2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
 }
 
 }  // namespace
