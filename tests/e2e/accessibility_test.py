@@ -7,8 +7,12 @@ Checks that every control says what it is (a name of its own, or for a combo
 box the label that names it), that the captions are the window's own, that
 the chart is a chart with a name and a description of its latest point, and
 that the keyboard zooms, pans and unzooms the chart while it has the focus.
+Then the core-clock window, opened by Ctrl+K, closed by Esc and opened again
+by the "About the core clock" button's action: every control says what it is
+and its chart names each CPU's latest figure and the range in view.
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -52,7 +56,7 @@ def walk(node, inside_combo=False):
         yield from walk(child, inside_combo or child.getRole() == pyatspi.ROLE_COMBO_BOX)
 
 
-def window_of_program():
+def top_level_windows():
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
         app = desktop.getChildAtIndex(index)
@@ -60,9 +64,18 @@ def window_of_program():
             continue
         for child_index in range(app.childCount):
             window = app.getChildAtIndex(child_index)
-            if window is not None and window.name.startswith(TITLE):
-                return window
-    return None
+            if window is not None:
+                yield window
+
+
+def window_of_program():
+    return next((w for w in top_level_windows() if w.name.startswith(TITLE)), None)
+
+
+def shown_window(title):
+    """The program's window of that title while it is shown, or None."""
+    return next((w for w in top_level_windows()
+                 if w.name == title and w.getState().contains(pyatspi.STATE_SHOWING)), None)
 
 
 def labelled_by(node):
@@ -105,6 +118,18 @@ def press(keysym):
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
 
 
+CONTROL_MASK = 1 << 2
+
+
+def press_with_ctrl(keysym):
+    """Presses the key while Ctrl is held (locked for the one key)."""
+    pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_LOCKMODIFIERS)
+    try:
+        press(keysym)
+    finally:
+        pyatspi.Registry.generateKeyboardEvent(CONTROL_MASK, None, pyatspi.KEY_UNLOCKMODIFIERS)
+
+
 def after_key(chart, keysym, before, what):
     """Presses the key and returns the chart's new view (x0, x1, y0, y1)."""
     press(keysym)
@@ -125,6 +150,7 @@ def main():
         check_names(window)
         check_chart(window, chart)
         check_keyboard(chart)
+        check_core_clock_window(window)
     finally:
         program.terminate()
         try:
@@ -237,6 +263,84 @@ def check_keyboard(chart):
     view = after_key(chart, 0x30, view, "0 to unzoom")  # 0
     if view is not None and view[0] != 0:
         fail("0 made the view %r" % (view,))
+
+
+CORE_CLOCK_TITLE = "Core clock"
+
+
+def check_core_clock_window(window):
+    # Ctrl+K from the main window (its chart has the focus) opens it.
+    press_with_ctrl(0x6B)  # k
+    core = wait_for("the core-clock window after Ctrl+K", lambda: shown_window(CORE_CLOCK_TITLE), 15.0)
+    if core is None:
+        return
+    check_core_clock_names(core)
+    check_core_clock_chart(core)
+
+    # Esc closes it; the main window's button opens it again, through its action.
+    press(0xFF1B)  # Escape
+    wait_for("the core-clock window to close on Esc", lambda: shown_window(CORE_CLOCK_TITLE) is None, 10.0)
+    about = the(window, pyatspi.ROLE_PUSH_BUTTON, "About the core clock")
+    if about is None:
+        return
+    about.queryAction().doAction(0)
+    core = wait_for("the core-clock window from its button", lambda: shown_window(CORE_CLOCK_TITLE), 15.0)
+    if core is None:
+        return
+    # Pause's action pauses, and the button is announced by its new caption.
+    pause = the(core, pyatspi.ROLE_PUSH_BUTTON, "Pause")
+    if pause is None:
+        return
+    pause.queryAction().doAction(0)
+    wait_for("the Pause button renamed Resume", lambda: pause.name == "Resume", 10.0)
+    pause.queryAction().doAction(0)
+    wait_for("the Resume button renamed Pause", lambda: pause.name == "Pause", 10.0)
+
+
+def check_core_clock_names(core):
+    # Every control says what it is (the parts of the table are its own).
+    controls = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_CHART, pyatspi.ROLE_TABLE)
+    for node, _ in walk(core):
+        if node.getRole() not in controls:
+            continue
+        parent = node.parent
+        if parent is not None and parent.getRole() == pyatspi.ROLE_TABLE:
+            continue
+        if not re.search(r"[A-Za-z]", node.name):
+            fail("%s of the core-clock window has no name saying what it is (%r)"
+                 % (node.getRoleName(), node.name))
+    named = [(pyatspi.ROLE_CHART, "Core clock chart"), (pyatspi.ROLE_TABLE, "Core clock of each CPU"),
+             (pyatspi.ROLE_TEXT, "About the core clock")]
+    named += [(pyatspi.ROLE_PUSH_BUTTON, c) for c in ("Pause", "Save...", "Close")]
+    for role, name in named:
+        the(core, role, name)
+    # A row for each CPU this program may run on, at least.
+    table = the(core, pyatspi.ROLE_TABLE, "Core clock of each CPU")
+    if table is not None:
+        cpus = len(os.sched_getaffinity(0))
+        wait_for("a row of the table for every CPU", lambda: table.queryTable().nRows >= cpus, 30.0)
+
+
+def check_core_clock_chart(core):
+    chart = the(core, pyatspi.ROLE_CHART, "Core clock chart")
+    if chart is None:
+        return
+    # Each CPU this program may run on, with its latest figure, once each has one.
+    cpus = sorted(os.sched_getaffinity(0))
+    described = wait_for("every CPU's latest figure in the chart's description",
+                         lambda: all("CPU %d latest " % cpu in chart.description for cpu in cpus)
+                         and chart.description, 30.0)
+    if described is None:
+        return
+    # The lines: the counter rate, each CPU's, and the kernel's figure of a CPU where it has one.
+    pattern = (r"^Core clock by CPU: ((Counter rate|CPU \d+|CPU \d+, the kernel's figure) latest [\d.]+ MHz "
+               r"at [\d.]+(, |\. ))+In view: Seconds since the start -?[\d.]+ to [\d.]+, MHz [\d.]+ to [\d.]+\.$")
+    if not re.match(pattern, described):
+        fail("the core-clock chart's description is %r" % described)
+    for cpu in cpus:
+        match = re.search(r"CPU %d latest ([\d.]+) MHz" % cpu, described)
+        if match and not 1 <= float(match.group(1)) <= 100000:
+            fail("CPU %d's latest figure is %s MHz" % (cpu, match.group(1)))
 
 
 main()
