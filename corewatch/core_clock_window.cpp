@@ -15,6 +15,11 @@ constexpr double kMegahertz = 1e6;
 constexpr gui::Color kCounterColor = 0x00404040;  // dark grey, dashed, under the CPUs' lines
 constexpr const char* kDefaultFileName = "core_clock.csv";
 
+// The low edge of a figure's band. A clock that wanders wildly (a CPU held
+// at half its clock for a moment) can have an uncertainty above 100 %; its
+// band ends at 0 MHz instead of reaching below it.
+double BandLow(double mhz, double uncertainty) { return std::max(0.0, mhz * (1.0 - uncertainty)); }
+
 // The table's column widths, in the order of TableColumns().
 constexpr int kColumnWidths[] = {52, 84, 84, 132, 104, 104, 56, 96};
 
@@ -201,7 +206,7 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
       points.x.push_back(history.SecondsOf(p.unix_time));
       points.y.push_back(*y);
       if (band) {
-        points.low.push_back(*y * (1.0 - p.uncertainty));
+        points.low.push_back(BandLow(*y, p.uncertainty));
         points.high.push_back(*y * (1.0 + p.uncertainty));
       }
     }
@@ -212,7 +217,7 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
       if (!y) continue;
       const double x = history.SecondsOf(p.unix_time);
       if (band) {
-        series.AddXY(x, *y, *y * (1.0 - p.uncertainty), *y * (1.0 + p.uncertainty));
+        series.AddXY(x, *y, BandLow(*y, p.uncertainty), *y * (1.0 + p.uncertainty));
       } else {
         series.AddXY(x, *y);
       }

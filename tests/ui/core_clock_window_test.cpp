@@ -159,6 +159,28 @@ TEST_F(CoreClockFollowTest, TheViewMovesOnByHalfAPageAndAfterAPauseResumesAtTheN
   EXPECT_EQ(BottomRange(), Range(600, 900));
 }
 
+// Each figure's band is its 95 % interval; one wider than the figure itself
+// (a clock that wandered wildly) ends at 0 MHz, never below.
+TEST_F(CoreClockFollowTest, TheBandIsTheIntervalAndEndsAtZero) {
+  window->Open();
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 10, 3.2e9, 0.05), MeasuredProbe(1, 10, 1.5e9, 1.4)}));
+  ASSERT_TRUE(Sample({MeasuredProbe(0, 11, 3.0e9, 2.0)}));
+  const chart::LineSeries* cpu0 = Line("CPU 0");
+  const chart::LineSeries* cpu1 = Line("CPU 1");
+  ASSERT_NE(cpu0, nullptr);
+  ASSERT_NE(cpu1, nullptr);
+  ASSERT_EQ(cpu0->Count(), 2U);  // the first copied whole, the second added
+  // The history keeps an uncertainty in single precision.
+  constexpr double kMHz = 0.01;
+  EXPECT_NEAR(cpu0->LowValue(0), 3040.0, kMHz);
+  EXPECT_NEAR(cpu0->HighValue(0), 3360.0, kMHz);
+  EXPECT_EQ(cpu0->LowValue(1), 0.0);
+  EXPECT_NEAR(cpu0->HighValue(1), 9000.0, kMHz);
+  ASSERT_EQ(cpu1->Count(), 1U);
+  EXPECT_EQ(cpu1->LowValue(0), 0.0);
+  EXPECT_NEAR(cpu1->HighValue(0), 3600.0, kMHz);
+}
+
 struct ViewKeyCase {
   const char* name;
   chart::ViewKey key;
