@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/core_clock_results.h"
 #include "tests/fakes/locale_settings.h"
 
 namespace tarvo::corewatch {
@@ -18,29 +19,10 @@ using coreclock::CpuStatus;
 constexpr double kStart = 1714564800.0;  // 2024-05-01T12:00:00Z
 
 CoreClockResult Measured(int cpu, double t, double hz, double uncertainty = 0.004) {
-  CoreClockResult r;
-  r.cpu = cpu;
-  r.status = CpuStatus::Measured;
-  r.hz = hz;
-  r.uncertainty = uncertainty;
-  r.stall_share = 0.05;
-  r.method = coreclock::Method::MultiplicationChain;
-  r.agreement = true;
-  r.multiplication = {hz, 0.001, 16};
-  r.addition = {hz, 0.001, 8};
-  r.probed_unix_time = t;
-  return r;
+  return tarvo::testing::MeasuredResult(cpu, t, hz, uncertainty);
 }
 
-CoreClockResult Disagreeing(int cpu, double t) {
-  CoreClockResult r = Measured(cpu, t, 3e9);
-  r.hz.reset();
-  r.uncertainty = 0;
-  r.agreement = false;
-  r.chain_ratio = 0.9;
-  r.addition = {3.3e9, 0.001, 8};
-  return r;
-}
+CoreClockResult Disagreeing(int cpu, double t) { return tarvo::testing::DisagreeingResult(cpu, t); }
 
 CoreClockResult Outside(int cpu, double t) {
   CoreClockResult r;

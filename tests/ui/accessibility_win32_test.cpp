@@ -29,6 +29,15 @@ using gui::testing::Hwnd;
 using gui::testing::TextOf;
 using gui::testing::Wide;
 
+// A screen reader announces the control's window by a name that says something
+// (a letter at least), not by nothing or a bare number.
+void ExpectAnnouncedWithAName(HWND hwnd, const std::string& kind) {
+  const std::wstring name = ClientObject(hwnd).Name().value_or(L"");
+  const bool has_letter =
+      std::any_of(name.begin(), name.end(), [](wchar_t c) { return std::iswalpha(static_cast<wint_t>(c)); });
+  EXPECT_TRUE(has_letter) << kind << " \"" << TextOf(hwnd) << "\" is announced without a name";
+}
+
 class Win32WindowAccessibilityTest : public WindowTest {
  protected:
   gui::testing::ComApartment apartment;
@@ -99,10 +108,7 @@ TEST_F(Win32WindowAccessibilityTest, NoControlIsLeftWithoutAName) {
                          kind == "msctls_trackbar32" || kind == "TarvoChart";
     if (!control) continue;
     ++controls;
-    const std::wstring name = ClientObject(hwnd).Name().value_or(L"");
-    const bool has_letter = std::any_of(name.begin(), name.end(),
-                                        [](wchar_t c) { return std::iswalpha(static_cast<wint_t>(c)); });
-    EXPECT_TRUE(has_letter) << kind << " \"" << TextOf(hwnd) << "\" is announced without a name";
+    ExpectAnnouncedWithAName(hwnd, kind);
   }
   EXPECT_GE(controls, 20);
 }
@@ -203,10 +209,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
         kind == "Button" || kind == "Edit" || kind == "SysListView32" || kind == "TarvoChart";
     if (!control) continue;
     ++controls;
-    const std::wstring name = ClientObject(hwnd).Name().value_or(L"");
-    const bool has_letter = std::any_of(name.begin(), name.end(),
-                                        [](wchar_t c) { return std::iswalpha(static_cast<wint_t>(c)); });
-    EXPECT_TRUE(has_letter) << kind << " \"" << TextOf(hwnd) << "\" is announced without a name";
+    ExpectAnnouncedWithAName(hwnd, kind);
   }
   EXPECT_EQ(controls, 6);
 }

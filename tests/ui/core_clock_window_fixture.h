@@ -16,6 +16,7 @@
 #include "corewatch/watch.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
+#include "tests/fakes/core_clock_results.h"
 #include "tests/fakes/fake_feed.h"
 #include "tests/fakes/locale_settings.h"
 #include "tests/ui/window_fixture.h"
@@ -28,30 +29,12 @@ inline constexpr double kCoreClockStart = 1714564800.0;  // 2024-05-01T12:00:00Z
 // A probe of `cpu` that ended `seconds` after the start and gave `hz`.
 inline coreclock::CoreClockResult MeasuredProbe(int cpu, double seconds, double hz,
                                                 double uncertainty = 0.004) {
-  coreclock::CoreClockResult r;
-  r.cpu = cpu;
-  r.status = coreclock::CpuStatus::Measured;
-  r.hz = hz;
-  r.uncertainty = uncertainty;
-  r.stall_share = 0.05;
-  r.method = coreclock::Method::MultiplicationChain;
-  r.agreement = true;
-  r.multiplication = {hz, 0.001, 16};
-  r.addition = {hz, 0.001, 8};
-  r.probed_unix_time = kCoreClockStart + seconds;
-  return r;
+  return MeasuredResult(cpu, kCoreClockStart + seconds, hz, uncertainty);
 }
 
-// A probe whose check withheld the figure: the additions ran faster than the
-// multiplications.
+// A probe whose check withheld the figure.
 inline coreclock::CoreClockResult DisagreeingProbe(int cpu, double seconds) {
-  coreclock::CoreClockResult r = MeasuredProbe(cpu, seconds, 3e9);
-  r.hz.reset();
-  r.uncertainty = 0;
-  r.agreement = false;
-  r.chain_ratio = 0.9;
-  r.addition = {3.3e9, 0.001, 8};
-  return r;
+  return DisagreeingResult(cpu, kCoreClockStart + seconds);
 }
 
 // The window made, not yet opened; a test opens it as the main window does.
