@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/chart/axis_ticks.h"
@@ -114,33 +115,29 @@ HPEN LinePen(const SeriesLook& look) {
   static constexpr DWORD kDash[] = {4, 2};
   static constexpr DWORD kDot[] = {1, 2};
   static constexpr DWORD kDashDot[] = {4, 2, 1, 2};
-  const DWORD* pattern = nullptr;
-  std::size_t count = 0;
+  std::span<const DWORD> pattern;
   switch (look.line_style) {
     case LineStyle::Dash:
       pattern = kDash;
-      count = std::size(kDash);
       break;
     case LineStyle::Dot:
       pattern = kDot;
-      count = std::size(kDot);
       break;
     case LineStyle::DashDot:
       pattern = kDashDot;
-      count = std::size(kDashDot);
       break;
     case LineStyle::Solid:
       break;
   }
+  if (pattern.empty()) return ::CreatePen(PS_SOLID, look.width, look.line);
   const DWORD width = static_cast<DWORD>(std::max(1, look.width));
-  if (pattern == nullptr) return ::CreatePen(PS_SOLID, look.width, look.line);
-  DWORD scaled[4] = {};
-  for (std::size_t i = 0; i < count; ++i) scaled[i] = pattern[i] * width;
+  DWORD scaled[std::size(kDashDot)] = {};
+  for (std::size_t i = 0; i < pattern.size(); ++i) scaled[i] = pattern[i] * width;
   LOGBRUSH brush{BS_SOLID, look.line, 0};
   // A geometric pen, whose pattern is in pixels (a cosmetic pen's is in the
   // device's style units, three pixels each here).
   return ::ExtCreatePen(static_cast<DWORD>(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_ROUND),
-                        width, &brush, static_cast<DWORD>(count), scaled);
+                        width, &brush, static_cast<DWORD>(pattern.size()), scaled);
 }
 
 // A series in the legend: its title and how its line looks.
