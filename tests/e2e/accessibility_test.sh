@@ -21,40 +21,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own, at a number that nobody uses: neither a lock file
-# here nor a listening socket in the network namespace (a display server of a
-# neighbour with a /tmp of its own shows only there). A server that could not
-# take its sockets is given up and another number tried. It does not reset
-# when its last client goes: the program's own check of the display connects
-# and goes, and a server in the middle of a reset refuses the next connection.
-start_display() {
-  local number attempt
-  for attempt in 1 2 3 4 5 6 7 8; do
-    number=$((RANDOM % 30000 + 1000))
-    [ -e "/tmp/.X$number-lock" ] && continue
-    grep -q "/tmp/.X11-unix/X$number\$" /proc/net/unix 2>/dev/null && continue
-    : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    local pid=$!
-    for _ in $(seq 100); do
-      { [ -s "$work/display" ] || ! kill -0 "$pid" 2>/dev/null; } && break
-      sleep 0.1
-    done
-    if [ -s "$work/display" ] && kill -0 "$pid" 2>/dev/null && ! grep -q "already running\|failed" "$work/xvfb.log"; then
-      pids+=("$pid")
-      export DISPLAY=":$number"
-      return 0
-    fi
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    echo "display :$number (attempt $attempt) did not start: $(cat "$work/xvfb.log")"
-  done
-  return 1
-}
-if ! start_display; then
+# A display of our own.
+. "$here/virtual_display.sh"
+if ! start_virtual_display "$work"; then
   echo "FAIL: no virtual display could be started"
   exit 1
 fi
+pids+=("$virtual_display_pid")
 
 # The accessibility bus; the helper finds it through the session bus.
 bus_launcher=/usr/libexec/at-spi-bus-launcher

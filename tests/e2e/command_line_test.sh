@@ -2,16 +2,36 @@
 # The command-line mode end to end: the real program, a stand-in ratio tool
 # that records its arguments, and a private registry folder.
 #   command_line_test.sh PROGRAM MODE    (MODE: headless or display)
-# headless: no display server at all; display: a virtual one started here.
+# headless: no display server at all; display: a virtual one started here
+# for the whole script (a server per run, as xvfb-run starts it, adds its own
+# failures: its clean-up of its folder can fail and change the status).
 # Every run is ended after a minute at most, so that a run that waits for a
 # person fails instead of hanging.
 set -u
 program="$1"
 mode="$2"
+here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+virtual_display_pid=
+cleanup() {
+  if [ -n "$virtual_display_pid" ]; then
+    kill "$virtual_display_pid" 2>/dev/null
+    wait "$virtual_display_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if [ "$mode" = display ]; then
+  . "$here/virtual_display.sh"
+  mkdir "$work/display-server"
+  if ! start_virtual_display "$work/display-server"; then
+    echo "FAIL: no virtual display could be started"
+    exit 1
+  fi
+fi
 
 mkdir "$work/tools"
 cat >"$work/tools/ZedUvari.exe" <<'TOOL'
@@ -43,8 +63,8 @@ run() {
       exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR "${settings[@]}" \
         timeout 60 "$program" "$@"
     else
-      exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
-        xvfb-run -a env "${settings[@]}" timeout 60 "$program" "$@"
+      exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XAUTHORITY \
+        "${settings[@]}" timeout 60 "$program" "$@"
     fi
   ) >"$work/out.txt" 2>"$work/err.txt"
 }
@@ -190,8 +210,8 @@ if [ "$mode" = headless ]; then
 else
   # Ten seconds of the window as a person would start it: nothing on standard
   # error.
-  (cd "$work" && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR \
-    xvfb-run -a timeout -s TERM 10 "$program") >"$work/out.txt" 2>"$work/err.txt"
+  (cd "$work" && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR -u XAUTHORITY \
+    timeout -s TERM 10 "$program") >"$work/out.txt" 2>"$work/err.txt"
   status=$?
   [ "$status" -eq 124 ] || fail "the window run ended with status $status before its ten seconds"
   [ ! -s "$work/err.txt" ] || fail "the window run wrote on standard error: $(head -5 "$work/err.txt")"
