@@ -5,6 +5,7 @@
 #include "coreclock/measure.h"
 #include "coreclock/report.h"
 #include "monitor/command.h"
+#include "monitor/monitor.h"
 #include "monitor/options.h"
 #include "platform/text/exception.h"
 #include "platform/text/format.h"
@@ -23,10 +24,7 @@ int Help(OptionArguments& options, CommandContext& context);
 // when it could not be written (a full disk, a closed standard output): the
 // command then ends with status 1, as the monitor does.
 bool Deliver(CommandContext& context, const std::string& text) {
-  context.out << text << std::flush;
-  if (context.out) return true;
-  context.err << context.services.program_name << ": cannot write to standard output\n" << std::flush;
-  return false;
+  return monitor::DeliverOutput(context.out, context.err, context.services.program_name, text);
 }
 
 int Version(OptionArguments& options, CommandContext& context) {

@@ -1,12 +1,28 @@
 #include "monitor/monitor.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "monitor/exposition.h"
 #include "monitor/lines.h"
 
 namespace tarvo::monitor {
+
+bool DeliverOutput(std::ostream& out, std::ostream& err, const std::string& program_name,
+                   const std::string& text) {
+  // The stream keeps no reason of its own; the write under it leaves one in
+  // errno, so errno is cleared first to tell a reason from an old value.
+  errno = 0;
+  out << text << std::flush;
+  if (out) return true;
+  const int reason = errno;
+  err << program_name << ": cannot write to standard output";
+  if (reason != 0) err << ": " << std::strerror(reason);
+  err << "\n" << std::flush;
+  return false;
+}
 
 Monitor::Monitor(os::HardwareSource& source, MonitorClock& clock, coreclock::ProbeScheduler* scheduler)
     : source_(source), clock_(clock), scheduler_(scheduler), watch_(source) {
@@ -55,12 +71,7 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
                const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
                const text::FormatSettings& settings, const std::string& program_name,
                const std::string& version) {
-  const auto put = [&](const std::string& line) {
-    lines << line << std::flush;
-    if (lines) return true;
-    errors << program_name << ": cannot write to standard output\n" << std::flush;
-    return false;
-  };
+  const auto put = [&](const std::string& line) { return DeliverOutput(lines, errors, program_name, line); };
 
   monitor.Begin();
   const std::vector<int> cpus = monitor.Cpus();

@@ -49,6 +49,13 @@ class Monitor {
   std::optional<bool> counter_invariant_;
 };
 
+// Writes text to out and flushes it. When that fails (a full disk, a closed
+// standard output) it says "<program_name>: cannot write to standard output",
+// with the system's reason after ": " where the failed write left one, on
+// err and returns false; the command then ends with status 1.
+bool DeliverOutput(std::ostream& out, std::ostream& err, const std::string& program_name,
+                   const std::string& text);
+
 // Runs the monitor until options.count samples are written or a stop is
 // requested: Begin, the CSV header when the lines are CSV, then wait for the
 // next moment of the schedule, take a sample, write its line to `lines` and

@@ -58,14 +58,14 @@ status=$?
 # Output that is lost is a failure, said on standard error.
 for option in --measure "--measure --json" --help --version; do
   # shellcheck disable=SC2086
-  run $option >/dev/full 2>"$work/err.txt"
+  LC_ALL=C run $option >/dev/full 2>"$work/err.txt"
   status=$?
-  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output' "$work/err.txt" ||
+  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output: No space left on device$' "$work/err.txt" ||
     fail "$option >/dev/full ended with status $status: $(cat "$work/err.txt")"
   # shellcheck disable=SC2086
-  run $option >&- 2>"$work/err.txt"
+  LC_ALL=C run $option >&- 2>"$work/err.txt"
   status=$?
-  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output' "$work/err.txt" ||
+  [ "$status" -eq 1 ] && grep -q 'cannot write to standard output: Bad file descriptor$' "$work/err.txt" ||
     fail "$option with standard output closed ended with status $status: $(cat "$work/err.txt")"
 done
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <streambuf>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -244,6 +246,51 @@ TEST_F(RunTest, AfterADelayLongerThanAPeriodTheScheduleStartsAgainInsteadOfCatch
   EXPECT_GT(probing, 0.1);
   EXPECT_NEAR(std::remainder(probing, 0.125), 0, 1e-9);
   EXPECT_GT(clock.deadlines[2], clock.deadlines[1] + 0.1);
+}
+
+// A standard output whose writes fail as the system's would: nothing taken,
+// errno set to the given reason.
+class FailingOutput : public std::streambuf {
+ public:
+  explicit FailingOutput(int reason) : reason_(reason) {}
+
+ protected:
+  int_type overflow(int_type) override {
+    errno = reason_;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = reason_;
+    return 0;
+  }
+
+ private:
+  int reason_;
+};
+
+TEST(DeliverOutputTest, SaysWhyTheOutputWasLostWhereTheWriteGaveAReason) {
+  struct Case {
+    const char* name;
+    int reason;  // 0: the stream fails without a write under it
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"a full disk", ENOSPC, "CPUSpeed: cannot write to standard output: No space left on device\n"},
+           Case{"a closed output", EBADF, "CPUSpeed: cannot write to standard output: Bad file descriptor\n"},
+           Case{"no reason", 0, "CPUSpeed: cannot write to standard output\n"},
+       }) {
+    FailingOutput buffer(c.reason);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    errno = EINTR;  // an old value from before is no reason
+    EXPECT_FALSE(DeliverOutput(out, err, "CPUSpeed", "line\n")) << c.name;
+    EXPECT_EQ(err.str(), c.message) << c.name;
+  }
+
+  std::ostringstream out, err;
+  EXPECT_TRUE(DeliverOutput(out, err, "CPUSpeed", "line\n"));
+  EXPECT_EQ(out.str(), "line\n");
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(RunTest, ALineThatCannotBeWrittenEndsTheRunWithStatusOne) {
