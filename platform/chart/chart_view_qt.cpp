@@ -122,6 +122,9 @@ PixelMap MapOf(const QCPAxis* axis, double origin) {
 // The layer of the bands, under every line and over the grid.
 constexpr const char* kBandLayer = "bands";
 
+// Around a legend below the plot: from the widget's sides and bottom.
+const QMargins kLegendRowMargins(6, 0, 6, 4);
+
 // The bands of all series: the area from each point's low to its high, over
 // the points that the plan gives the series, read from the model (the plot
 // holds no copy of them). The toolkit fills a polygon of a few hundred
@@ -522,21 +525,30 @@ class QtChart : public gui::QtControl, public NativeChart {
   }
 
   // The legend in the plot's corner (QCustomPlot's place for it), or in a row
-  // of the layout under the plotting area.
+  // of the layout under the plotting area. The legend draws its frame on the
+  // edge of the cell it is given, so below the plot it sits in a cell of its
+  // own set in from the widget's edges: in the layout's cell itself, its
+  // right and bottom lines would fall just outside the widget.
   void PlaceLegend(bool below) {
     QCPLegend* legend = plot_->legend;
     QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
     QCPLayoutGrid* layout = plot_->plotLayout();
-    const bool is_below = legend->layout() == layout;
+    const bool is_below = legend_row_ != nullptr;
     if (below == is_below) return;
     if (below) {
       inset->take(legend);
-      layout->addElement(2, 0, legend);
+      legend_row_ = new QCPLayoutGrid;
+      layout->addElement(2, 0, legend_row_);
       layout->setRowStretchFactor(2, 0.001);
+      legend_row_->setAutoMargins(QCP::msNone);
+      legend_row_->setMargins(kLegendRowMargins);
+      legend_row_->addElement(0, 0, legend);
       legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
       legend->setMargins(QMargins(4, 2, 4, 2));
     } else {
-      layout->take(legend);
+      legend_row_->take(legend);
+      layout->remove(legend_row_);  // deletes it
+      legend_row_ = nullptr;
       layout->simplify();
       inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
     }
@@ -545,7 +557,7 @@ class QtChart : public gui::QtControl, public NativeChart {
   // The columns of a legend under the plotting area: as many as fit the width.
   void WrapLegend() {
     QCPLegend* legend = plot_->legend;
-    if (legend->layout() != plot_->plotLayout() || legend->itemCount() == 0) return;
+    if (legend_row_ == nullptr || legend->itemCount() == 0) return;
     int widest = 0;  // an entry with its margins, as the plot lays it out
     int entries = 0;
     for (int i = 0; i < legend->elementCount(); ++i) {
@@ -556,7 +568,8 @@ class QtChart : public gui::QtControl, public NativeChart {
       }
     }
     const QMargins margins = legend->margins();
-    const int room = plot_->width() - margins.left() - margins.right() - 8;
+    const int room = plot_->width() - kLegendRowMargins.left() - kLegendRowMargins.right() - margins.left() -
+                     margins.right() - 8;
     const LegendGrid grid = LegendBelow(entries, widest + legend->columnSpacing(), room);
     if (legend->wrap() != grid.columns || legend->columnCount() > grid.columns) {
       legend->setWrap(grid.columns);
@@ -744,6 +757,7 @@ class QtChart : public gui::QtControl, public NativeChart {
   BandLayer* bands_ = nullptr;
   Drawn drawn_;
   QCPTextElement* title_ = nullptr;
+  QCPLayoutGrid* legend_row_ = nullptr;  // the legend's cell when it is below the plot
   QRubberBand* rubber_band_ = nullptr;
   QObject* context_ = nullptr;    // receiver of our connections; goes first
   bool repaint_pending_ = false;  // the model changed since the last drawing

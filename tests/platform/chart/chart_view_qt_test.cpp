@@ -112,6 +112,35 @@ TEST_F(ChartViewTest, StyleOfTheWindowsChart) {
   EXPECT_EQ(Graph()->pen().color(), QColor(0, 0, 255));
 }
 
+TEST_F(ChartViewTest, ALegendBelowThePlotIsDrawnWholeInsideTheWidget) {
+  testing::AddBandsAndADashedLine(*view);
+  plot->toPixmap(400, 300);
+  const int rows = plot->plotLayout()->rowCount();
+  ChartStyle style;
+  style.legend = true;
+  style.legend_below = true;
+  view->SetStyle(style);
+  const QImage drawn = plot->toPixmap(400, 300).toImage();
+  const QRect frame = plot->legend->outerRect();
+  ASSERT_GT(frame.width(), 0);
+  EXPECT_GE(frame.top(), plot->axisRect()->outerRect().bottom());
+  // The frame's right and bottom lines fall one pixel past its rectangle;
+  // both are inside the picture, in the frame's colour.
+  const QColor border = plot->legend->borderPen().color();
+  ASSERT_LT(frame.x() + frame.width(), drawn.width());
+  ASSERT_LT(frame.y() + frame.height(), drawn.height());
+  EXPECT_EQ(drawn.pixelColor(frame.x() + frame.width(), frame.center().y()), border);
+  EXPECT_EQ(drawn.pixelColor(frame.center().x(), frame.y() + frame.height()), border);
+  EXPECT_EQ(drawn.pixelColor(frame.x(), frame.center().y()), border);
+
+  // Back in the plot's corner, with no row left under the plot.
+  style.legend_below = false;
+  view->SetStyle(style);
+  plot->toPixmap(400, 300);
+  EXPECT_EQ(plot->legend->layout(), plot->axisRect()->insetLayout());
+  EXPECT_EQ(plot->plotLayout()->rowCount(), rows);
+}
+
 TEST_F(ChartViewTest, ManyChangesMakeOneRepaint) {
   view->Repaint();
   QCoreApplication::processEvents();  // whatever set-up had asked for
