@@ -533,31 +533,36 @@ class QtChart : public gui::QtControl, public NativeChart {
     QCPLegend* legend = plot_->legend;
     QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
     QCPLayoutGrid* layout = plot_->plotLayout();
-    const bool is_below = legend_row_ != nullptr;
-    if (below == is_below) return;
+    QCPLayoutGrid* row = LegendRow();
+    if (below == (row != nullptr)) return;
     if (below) {
       inset->take(legend);
-      legend_row_ = new QCPLayoutGrid;
-      layout->addElement(2, 0, legend_row_);
+      row = new QCPLayoutGrid;
+      layout->addElement(2, 0, row);
       layout->setRowStretchFactor(2, 0.001);
-      legend_row_->setAutoMargins(QCP::msNone);
-      legend_row_->setMargins(kLegendRowMargins);
-      legend_row_->addElement(0, 0, legend);
+      row->setAutoMargins(QCP::msNone);
+      row->setMargins(kLegendRowMargins);
+      row->addElement(0, 0, legend);
       legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
       legend->setMargins(QMargins(4, 2, 4, 2));
     } else {
-      legend_row_->take(legend);
-      layout->remove(legend_row_);  // deletes it
-      legend_row_ = nullptr;
+      row->take(legend);
+      layout->remove(row);  // deletes it
       layout->simplify();
       inset->addElement(legend, Qt::AlignTop | Qt::AlignRight);
     }
   }
 
+  // The legend's own cell when it is below the plot; none in the plot's corner.
+  QCPLayoutGrid* LegendRow() const {
+    QCPLayout* holder = plot_->legend->layout();
+    return holder == plot_->axisRect()->insetLayout() ? nullptr : qobject_cast<QCPLayoutGrid*>(holder);
+  }
+
   // The columns of a legend under the plotting area: as many as fit the width.
   void WrapLegend() {
     QCPLegend* legend = plot_->legend;
-    if (legend_row_ == nullptr || legend->itemCount() == 0) return;
+    if (LegendRow() == nullptr || legend->itemCount() == 0) return;
     int widest = 0;  // an entry with its margins, as the plot lays it out
     int entries = 0;
     for (int i = 0; i < legend->elementCount(); ++i) {
@@ -757,7 +762,6 @@ class QtChart : public gui::QtControl, public NativeChart {
   BandLayer* bands_ = nullptr;
   Drawn drawn_;
   QCPTextElement* title_ = nullptr;
-  QCPLayoutGrid* legend_row_ = nullptr;  // the legend's cell when it is below the plot
   QRubberBand* rubber_band_ = nullptr;
   QObject* context_ = nullptr;    // receiver of our connections; goes first
   bool repaint_pending_ = false;  // the model changed since the last drawing
