@@ -61,17 +61,18 @@ std::string CoreClockCaption(const std::optional<coreclock::CoreClockResult>& fi
 // all it needs. Half the background share pays for about that (a probe with
 // the thread's waking and moving costs 0.3 to 0.4 ms here), so the window
 // takes less than the monitor; the core-clock window asks for the watching
-// share while it is open.
-std::shared_ptr<coreclock::CoreClockFeed> MakeLabelFeed() {
+// share while it is open. The feed is made when first wanted.
+void EnsureLabelFeed(std::shared_ptr<coreclock::CoreClockFeed>& feed) {
+  if (feed) return;
   coreclock::ScheduleSettings settings;
   settings.background_share /= 2;
-  return coreclock::MakeBackgroundFeed({}, settings);
+  feed = coreclock::MakeBackgroundFeed({}, settings);
 }
 
 }  // namespace
 
 void TfrmCPUSpeed::UpdateCoreClock() {
-  if (!services_.core_clock) services_.core_clock = MakeLabelFeed();
+  EnsureLabelFeed(services_.core_clock);
   services_.core_clock->Request();
   CollectCoreClock();
   // The latest result of the CPU after the one shown last, in turn, from the
@@ -101,7 +102,7 @@ void TfrmCPUSpeed::CollectCoreClock() {
 void TfrmCPUSpeed::RecordCounterRate(double hz) { core_clock_history_->AddCounterRate(UnixTimeNow(), hz); }
 
 void TfrmCPUSpeed::ShowCoreClockWindow() {
-  if (!services_.core_clock) services_.core_clock = MakeLabelFeed();
+  EnsureLabelFeed(services_.core_clock);
   if (!frmCoreClock) {
     corewatch::CoreClockWindowServices services;
     services.feed = services_.core_clock;
