@@ -48,6 +48,22 @@ std::vector<std::string> LabelsOf(const QWidget* widget) {
   return labels;
 }
 
+// The widgets under `root` that `is_control` takes for controls a user works
+// or reads, leaving out the parts of a `Composite` (anything inside one),
+// which assistive technology meets as parts of it.
+template <class Composite, class IsControl>
+std::vector<const QWidget*> ControlsIn(const QWidget* root, IsControl is_control) {
+  std::vector<const QWidget*> controls;
+  for (const QWidget* widget : root->findChildren<QWidget*>()) {
+    bool part = false;
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && !part; up = up->parentWidget()) {
+      part = qobject_cast<const Composite*>(up) != nullptr;
+    }
+    if (!part && is_control(widget)) controls.push_back(widget);
+  }
+  return controls;
+}
+
 struct NameCase {
   const char* name;
   std::function<const gui::Control&(const TfrmCPUSpeed&)> control;
@@ -112,20 +128,15 @@ TEST_F(WindowAccessibilityTest, NoControlIsLeftWithoutAName) {
   const TfrmCPUSpeed& w = Create();
   const QRegularExpression letter("[A-Za-z]");
   int controls = 0;
-  for (const QWidget* widget : gui::WidgetOf(w)->findChildren<QWidget*>()) {
-    // A combo box's own parts (its line edit, its list and the list's scroll
-    // bars) are announced as parts of it.
-    bool inside_combo = false;
-    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
-      inside_combo = inside_combo || qobject_cast<const QComboBox*>(up) != nullptr;
-    }
-    if (inside_combo) continue;
-    const bool control = qobject_cast<const QAbstractButton*>(widget) != nullptr ||
-                         qobject_cast<const QAbstractSlider*>(widget) != nullptr ||
-                         qobject_cast<const QComboBox*>(widget) != nullptr ||
-                         qobject_cast<const QLineEdit*>(widget) != nullptr ||
-                         Accessible(widget)->role() == QAccessible::Chart;
-    if (!control) continue;
+  // A combo box's own parts (its line edit, its list and the list's scroll
+  // bars) are announced as parts of it.
+  for (const QWidget* widget : ControlsIn<QComboBox>(gui::WidgetOf(w), [](const QWidget* widget) {
+         return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                qobject_cast<const QAbstractSlider*>(widget) != nullptr ||
+                qobject_cast<const QComboBox*>(widget) != nullptr ||
+                qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                Accessible(widget)->role() == QAccessible::Chart;
+       })) {
     ++controls;
     const std::string name = NameOf(widget);
     EXPECT_TRUE(QString::fromStdString(name).contains(letter) || !LabelsOf(widget).empty())
@@ -217,19 +228,15 @@ TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
   window->Open();
   const QRegularExpression letter("[A-Za-z]");
   int controls = 0;
-  for (const QWidget* widget : gui::WidgetOf(*window)->findChildren<QWidget*>()) {
-    // The parts of a table or a text (headers, scroll bars, the viewport) are
-    // announced as parts of it.
-    bool inside_view = false;
-    for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
-      inside_view = inside_view || qobject_cast<const QAbstractScrollArea*>(up) != nullptr;
-    }
-    if (inside_view) continue;
-    const bool control = qobject_cast<const QAbstractButton*>(widget) != nullptr ||
-                         qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
-                         qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
-                         Accessible(widget)->role() == QAccessible::Chart;
-    if (!control) continue;
+  // The parts of a table or a text (headers, scroll bars, the viewport) are
+  // announced as parts of it.
+  for (const QWidget* widget :
+       ControlsIn<QAbstractScrollArea>(gui::WidgetOf(*window), [](const QWidget* widget) {
+         return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+                qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
+                qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+                Accessible(widget)->role() == QAccessible::Chart;
+       })) {
     ++controls;
     const std::string name = NameOf(widget);
     EXPECT_TRUE(QString::fromStdString(name).contains(letter))
