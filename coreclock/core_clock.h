@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "coreclock/movement.h"
+
 namespace tarvo::coreclock {
 
 // Two figures agree when they differ by at most this fraction.
@@ -86,11 +88,21 @@ struct CoreClockResult {
   // The figure in Hz. Absent when the CPU was not measured, or when only the
   // chains measured it and they did not agree within kAgreementTolerance.
   std::optional<double> hz;
-  // The relative half-width of a 95 % interval for this CPU's clock around the
-  // time of the probe: 0.004 is "± 0.4 %". It covers the probe's own
-  // resolution and scatter and how much the clock has been wandering lately
-  // (see estimator.h). 0 without a figure.
+  // The figure's uncertainty: the relative half-width of a 95 % interval for
+  // the mean clock over the probe's own clean windows, from the probe's own
+  // data alone (the windows' scatter, the counter's step, the difference
+  // between the long halves): 0.001 is "± 0.1 %". It does not depend on how
+  // often the CPU is probed; how much the clock moves is `movement`. 0
+  // without a figure.
   double uncertainty = 0;
+  // Deprecated (kept for one release for readers of earlier output): the
+  // former forecast, the figure's own error joined with the CPU's recent
+  // wander (history.h), a 95 % interval for the clock around the probe's
+  // time. 0 without a figure.
+  double wander_uncertainty = 0;
+  // How much this CPU's clock moved over a look-back that whoever completed
+  // the result chose (movement.h); none until it has a figure.
+  std::optional<Movement> movement;
   // The share of the probe's elapsed time that the CPU was away (the host
   // preempting a virtual CPU, interrupts): the work-per-second clock is
   // hz x (1 - stall_share) (WorkHz). 0 without a figure.
