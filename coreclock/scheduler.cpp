@@ -1,6 +1,7 @@
 #include "coreclock/scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace tarvo::coreclock {
@@ -77,7 +78,8 @@ void ProbeScheduler::Record(CoreClockResult& result) {
   }
   record.failures_in_a_row = result.hz ? 0 : record.failures_in_a_row + 1;
   ++record.probes.by_outcome[static_cast<std::size_t>(OutcomeOf(result))];
-  if (new_.size() >= kKeptResults) new_.erase(new_.begin());
+  if (!settings_.keep_new_results) return;
+  if (new_.size() >= kKeptResults) new_.pop_front();
   new_.push_back(result);
 }
 
@@ -204,8 +206,9 @@ std::optional<CoreClockResult> ProbeScheduler::Newest() const {
 
 std::vector<CoreClockResult> ProbeScheduler::TakeNew() {
   std::lock_guard lock(mutex_);
-  std::vector<CoreClockResult> taken;
-  taken.swap(new_);
+  std::vector<CoreClockResult> taken(std::make_move_iterator(new_.begin()),
+                                     std::make_move_iterator(new_.end()));
+  new_.clear();
   return taken;
 }
 

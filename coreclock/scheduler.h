@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +56,9 @@ struct ScheduleSettings {
   // counts all of its processor time, waking for each sample included, not
   // only the time inside Sample.
   bool thread_of_its_own = false;
+  // Someone takes the results as they come (TakeNew: the window's history);
+  // without such a reader (the monitor, a one-off measurement) none is kept.
+  bool keep_new_results = false;
 };
 
 // How many probes of one CPU came to each outcome.
@@ -96,7 +100,8 @@ class ProbeScheduler {
   std::vector<CpuRecord> Records() const;
   // The result of the probe that ended last.
   std::optional<CoreClockResult> Newest() const;
-  // Every result since the last call, oldest first (at most kKeptResults).
+  // Every result since the last call, oldest first (at most kKeptResults;
+  // none unless the settings ask to keep them).
   std::vector<CoreClockResult> TakeNew();
   static constexpr std::size_t kKeptResults = 4096;
   // Processor seconds the samples and probes took, and seconds since the first.
@@ -146,7 +151,7 @@ class ProbeScheduler {
   ProbeRate rate_ = ProbeRate::Background;
   std::vector<CpuRecord> records_;  // in CPU order
   std::optional<CoreClockResult> newest_;
-  std::vector<CoreClockResult> new_;
+  std::deque<CoreClockResult> new_;
   ClockHistory history_;
   double spent_ = 0;
   double elapsed_ = 0;

@@ -250,7 +250,9 @@ TEST_F(SchedulerTest, RecordsKeepTheLatestTheLastFigureAndTheProbesByOutcome) {
 
 TEST_F(SchedulerTest, EveryResultCanBeTakenOnceInOrder) {
   core.hz = 3.0e9;
-  ProbeScheduler scheduler(Services());
+  ScheduleSettings settings;
+  settings.keep_new_results = true;
+  ProbeScheduler scheduler(Services(), settings);
   EXPECT_TRUE(scheduler.TakeNew().empty());
   scheduler.ProbeAll();
   scheduler.ProbeAll();
@@ -259,11 +261,22 @@ TEST_F(SchedulerTest, EveryResultCanBeTakenOnceInOrder) {
   EXPECT_TRUE(scheduler.TakeNew().empty());
 }
 
+TEST_F(SchedulerTest, WithoutAReaderOfNewResultsNoneIsKept) {
+  // The monitor and a one-off measurement read the records, never TakeNew.
+  core.hz = 3.0e9;
+  ProbeScheduler scheduler(Services());
+  for (int i = 0; i < 5; ++i) scheduler.ProbeAll();
+  EXPECT_TRUE(scheduler.TakeNew().empty());
+  EXPECT_EQ(scheduler.ProbeCount(), 20U);
+  EXPECT_EQ(scheduler.Records()[0].probes.Total(), 5U);
+}
+
 TEST_F(SchedulerTest, ResultsNobodyTakesAreBoundedTheOldestDropped) {
   core.hz = 3.0e9;
   machine.online = {0};
   machine.affinity = {0};
   ScheduleSettings settings;
+  settings.keep_new_results = true;
   settings.probe.long_windows = 2;
   settings.probe.short_windows = 2;
   settings.probe.addition_windows = 1;
