@@ -11,10 +11,11 @@
 // second the background share covers two to four CPUs a second, the watching share a dozen or more.
 //
 // Where the thread's processor time moves in coarse ticks (Windows: 10 to
-// 16 ms, forty probes' worth), a probe would read as nothing or as a whole
-// tick, and one tick would empty the bucket for seconds: there the probes and
-// samples are paid for by their elapsed time on the steady clock instead,
-// which is never less than the processor time they used.
+// 16 ms, forty probes' worth), a sample reads as nothing or as a whole tick.
+// The ticks add up to the true time, so the share holds over time; but with a
+// bucket of 2 ms one tick emptied it for seconds, and most samples probed
+// nothing. There the bucket holds two ticks instead, and the plan of how many
+// probes a sample can pay for takes a probe's elapsed time as its cost.
 //
 // The retry rule. At each sample the CPUs are taken in order of need: those
 // never probed first, then those whose latest probe was the first in a row to
@@ -123,11 +124,8 @@ class ProbeScheduler {
   // Completes the result from the history and keeps it.
   void Record(CoreClockResult& result);
   void Refill(double now);
-  // Whether the thread's processor time is too coarse to pay probes with.
-  bool CoarseProcessorClock() const;
-  // What a probe costs the budget: its processor time, or its elapsed time
-  // where the processor clock is coarse.
-  double CostOf(const CoreClockResult& result) const;
+  // The most the bucket holds beyond what the latest wait earned.
+  double BurstSeconds() const;
 
   CoreClockServices services_;
   ScheduleSettings settings_;
@@ -142,6 +140,7 @@ class ProbeScheduler {
   double cpus_read_at_ = 0;
   std::optional<double> processor_at_end_;  // the thread's processor time when the last sample ended
   double probe_cost_sum_ = 0;               // processor seconds of every probe so far
+  double probe_elapsed_sum_ = 0;            // and their elapsed seconds
   std::size_t probe_cost_count_ = 0;
   bool cpus_read_ = false;
   std::vector<int> cpus_;     // online or allowed, ascending
