@@ -52,6 +52,7 @@ void FakeSource::Sleep(std::uint32_t milliseconds) {
   journal.push_back("sleep " + std::to_string(milliseconds));
   sleeps.push_back(milliseconds);
   if (sleep_moves_clock) last_perf += static_cast<std::int64_t>(milliseconds) * (perf_frequency / 1000);
+  if (on_sleep) on_sleep(milliseconds);
 }
 
 os::CpuidResult FakeSource::Cpuid(std::uint32_t leaf) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class FakeSource : public os::HardwareSource {
   double counter_hz = 0;
   // When set, Sleep moves the performance counter on by the time slept.
   bool sleep_moves_clock = false;
+  // Called at every Sleep, after the above: what a test changes while the program waits.
+  std::function<void(std::uint32_t)> on_sleep;
 
   std::map<std::uint32_t, os::CpuidResult> cpuid;
   int cpuid_calls = 0;
