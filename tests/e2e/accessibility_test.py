@@ -328,17 +328,20 @@ def check_core_clock_chart(core):
     # Each CPU this program may run on, with its latest figure, once each has one.
     cpus = sorted(os.sched_getaffinity(0))
     described = wait_for("every CPU's latest figure in the chart's description",
-                         lambda: all("CPU %d latest " % cpu in chart.description for cpu in cpus)
+                         lambda: all(re.search(r"CPU %d( \(band: [^)]*\))? latest " % cpu, chart.description)
+                                     for cpu in cpus)
                          and chart.description, 30.0)
     if described is None:
         return
-    # The lines: the counter rate, each CPU's, and the kernel's figure of a CPU where it has one.
-    pattern = (r"^Core clock by CPU: ((Counter rate|CPU \d+|CPU \d+, the kernel's figure) latest [\d.]+ MHz "
+    # The lines: the counter rate, each CPU's (named with what its band shows), and the kernel's
+    # figure of a CPU where it has one.
+    pattern = (r"^Core clock by CPU: ((Counter rate|CPU \d+ \(band: 10-90 % of the last 60 s\)|"
+               r"CPU \d+, the kernel's figure) latest [\d.]+ MHz "
                r"at [\d.]+(, |\. ))+In view: Seconds since the start -?[\d.]+ to [\d.]+, MHz [\d.]+ to [\d.]+\.$")
     if not re.match(pattern, described):
         fail("the core-clock chart's description is %r" % described)
     for cpu in cpus:
-        match = re.search(r"CPU %d latest ([\d.]+) MHz" % cpu, described)
+        match = re.search(r"CPU %d \(band: [^)]*\) latest ([\d.]+) MHz" % cpu, described)
         if match and not 1 <= float(match.group(1)) <= 100000:
             fail("CPU %d's latest figure is %s MHz" % (cpu, match.group(1)))
 
