@@ -5,62 +5,13 @@
 #include <cmath>
 
 #include "loadtest/counter_report.h"
+#include "tests/fakes/fake_load_system.h"
 #include "tests/fakes/fake_source.h"
 
 namespace tarvo::loadtest {
 namespace {
 
-// A machine whose counter runs at `counter_hz` against a monotonic clock
-// that the waits move on, whose CPUs' counters stand `offsets` apart, and
-// whose round trips take 200 ticks each way.
-class ScriptedCounterSystem : public CounterSystem {
- public:
-  std::vector<int> online = {0, 1, 2};
-  std::vector<int> allowed = {0, 1, 2};
-  std::map<int, std::int64_t> offsets = {{0, 0}, {1, 2000}, {2, -1000}};
-  double counter_hz = 2e9;
-  double raw_rate = 1.0;  // raw clock seconds per monotonic second
-  double bracket_seconds = 1e-6;
-  std::optional<coreclock::KernelCounterFigure> kernel =
-      coreclock::KernelCounterFigure{2e9 * (1 + 10e-6), "test"};
-  std::string clocksource = "tsc";
-  testing::FakeSource source;
-  std::vector<std::pair<int, int>> exchanged;
-  double now = 100.0;
-  std::function<void()> on_exchange;
-
-  std::vector<int> OnlineCpus() override { return online; }
-  std::vector<int> AllowedCpus() override { return allowed; }
-  std::vector<RoundTrip> Exchange(int from, int to, int trips, const std::atomic<bool>& stop) override {
-    exchanged.emplace_back(from, to);
-    if (on_exchange) on_exchange();
-    std::vector<RoundTrip> result;
-    for (int i = 0; i < trips && !stop; ++i) {
-      const auto start = static_cast<std::uint64_t>(1'000'000 + 10'000 * i);
-      RoundTrip trip;
-      trip.sent = static_cast<std::uint64_t>(static_cast<std::int64_t>(start) + offsets[from]);
-      trip.echoed = static_cast<std::uint64_t>(static_cast<std::int64_t>(start + 200) + offsets[to]);
-      trip.received = static_cast<std::uint64_t>(static_cast<std::int64_t>(start + 400) + offsets[from]);
-      result.push_back(trip);
-    }
-    return result;
-  }
-  ClockBracket ReadClocks() override {
-    ClockBracket bracket;
-    bracket.counter = static_cast<std::uint64_t>(now * counter_hz);
-    bracket.monotonic = now;
-    bracket.monotonic_half = bracket_seconds / 2;
-    bracket.raw = now * raw_rate;
-    bracket.raw_half = bracket_seconds / 2;
-    return bracket;
-  }
-  void Wait(double seconds, const std::atomic<bool>&) override { now += seconds; }
-  os::HardwareSource& Source() override { return source; }
-  std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override { return kernel; }
-  std::string ClockSource() override { return clocksource; }
-  std::string ClockSourceReason() override { return "tsc: Marking TSC unstable due to boot parameter"; }
-  std::string MonotonicName() override { return "CLOCK_MONOTONIC"; }
-};
+using tarvo::testing::ScriptedCounterSystem;
 
 CounterCheckSettings Settings() {
   CounterCheckSettings settings;
@@ -128,7 +79,7 @@ TEST(CounterCheckTest, WithoutAKernelFigureTheDriftIsAgainstCpuidAndAllSourcesAr
 }
 
 TEST(CounterCheckTest, LeavesBeyondTheHighestAreNotRead) {
-  testing::FakeSource source;
+  tarvo::testing::FakeSource source;
   source.cpuid[0] = {0x10, 0, 0, 0};
   source.cpuid[0x15] = {2, 166, 24'000'000, 0};
   source.cpuid[0x40000000] = {0x40000010, 0, 0, 0};  // no hypervisor bit in leaf 1

@@ -7,12 +7,12 @@
 
 #include "coreclock/estimator.h"
 #include "loadtest/load_report.h"
-#include "tests/loadtest/scripted_load_system.h"
+#include "tests/fakes/fake_load_system.h"
 
 namespace tarvo::loadtest {
 namespace {
 
-using testing::ScriptedLoadSystem;
+using tarvo::testing::ScriptedLoadSystem;
 
 LoadTestSettings Quick() {
   LoadTestSettings settings;

@@ -217,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Buttons are named by their captions, without the access key's mark.
         CoreClockNameCase{"Pause", [](K w) -> const gui::Control& { return w.btnPause; }, "Pause"},
         CoreClockNameCase{"Save", [](K w) -> const gui::Control& { return w.btnSave; }, "Save..."},
-        CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"}),
+        CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"},
+        CoreClockNameCase{"LoadTest", [](K w) -> const gui::Control& { return w.btnLoadTest; }, "Load test..."}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 using CoreClockWindowAccessibilityTest = CoreClockWindowFixture;
@@ -242,7 +243,7 @@ TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     EXPECT_TRUE(QString::fromStdString(name).contains(letter))
         << widget->metaObject()->className() << " announced as \"" << name << "\"";
   }
-  EXPECT_EQ(controls, 6);
+  EXPECT_EQ(controls, 7);
 }
 
 TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndTheTableDescribesItsRows) {

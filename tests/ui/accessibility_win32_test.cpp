@@ -182,6 +182,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, EveryControlSaysWhatItIs) {
       {window->btnPause, "Pause"},
       {window->btnSave, "Save..."},
       {window->btnClose, "Close"},
+      {window->btnLoadTest, "Load test..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +212,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     ++controls;
     ExpectAnnouncedWithAName(hwnd, kind);
   }
-  EXPECT_EQ(controls, 6);
+  EXPECT_EQ(controls, 7);
 }
 
 TEST_F(Win32CoreClockWindowAccessibilityTest,

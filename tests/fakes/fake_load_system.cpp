@@ -1,6 +1,6 @@
-#include "tests/loadtest/scripted_load_system.h"
+#include "tests/fakes/fake_load_system.h"
 
-namespace tarvo::loadtest::testing {
+namespace tarvo::testing {
 
 thread_local int ScriptedLoadSystem::pinned_ = -1;
 
@@ -70,4 +70,30 @@ double ScriptedLoadSystem::HzOf(int cpu) {
   return hz;
 }
 
-}  // namespace tarvo::loadtest::testing
+std::vector<loadtest::RoundTrip> ScriptedCounterSystem::Exchange(int from, int to, int trips,
+                                                                 const std::atomic<bool>& stop) {
+  exchanged.emplace_back(from, to);
+  if (on_exchange) on_exchange();
+  std::vector<loadtest::RoundTrip> result;
+  for (int i = 0; i < trips && !stop; ++i) {
+    const auto start = static_cast<std::uint64_t>(1'000'000 + 10'000 * i);
+    loadtest::RoundTrip trip;
+    trip.sent = static_cast<std::uint64_t>(static_cast<std::int64_t>(start) + offsets[from]);
+    trip.echoed = static_cast<std::uint64_t>(static_cast<std::int64_t>(start + 200) + offsets[to]);
+    trip.received = static_cast<std::uint64_t>(static_cast<std::int64_t>(start + 400) + offsets[from]);
+    result.push_back(trip);
+  }
+  return result;
+}
+
+loadtest::ClockBracket ScriptedCounterSystem::ReadClocks() {
+  loadtest::ClockBracket bracket;
+  bracket.counter = static_cast<std::uint64_t>(now * counter_hz);
+  bracket.monotonic = now;
+  bracket.monotonic_half = bracket_seconds / 2;
+  bracket.raw = now * raw_rate;
+  bracket.raw_half = bracket_seconds / 2;
+  return bracket;
+}
+
+}  // namespace tarvo::testing

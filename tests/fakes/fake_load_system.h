@@ -1,4 +1,6 @@
-// A scripted machine for the load test: CPUs, what may run where, and a core
+// Scripted machines for the load test and the counter check.
+//
+// The load test's: CPUs, what may run where, and a core
 // clock that falls by a fixed step for each CPU under load and for a wider
 // kind of load, so that a test knows every figure in advance. Time steps on
 // by a millisecond at each reading; safe to use from several threads.
@@ -10,9 +12,17 @@
 #include <mutex>
 #include <set>
 
+#include "loadtest/counter_check.h"
 #include "loadtest/load_test.h"
+#include "tests/fakes/fake_source.h"
 
-namespace tarvo::loadtest::testing {
+namespace tarvo::testing {
+
+using loadtest::CpuProber;
+using loadtest::KindSupport;
+using loadtest::LoadKind;
+using loadtest::LoadKindSupport;
+using loadtest::LoadSystem;
 
 class ScriptedLoadSystem : public LoadSystem {
  public:
@@ -62,4 +72,36 @@ class ScriptedLoadSystem : public LoadSystem {
   static thread_local int pinned_;
 };
 
-}  // namespace tarvo::loadtest::testing
+// The counter check's: a counter at `counter_hz` against a monotonic clock
+// that the waits move on, CPUs whose counters stand `offsets` apart, and
+// round trips of 200 ticks each way.
+class ScriptedCounterSystem : public loadtest::CounterSystem {
+ public:
+  std::vector<int> online = {0, 1, 2};
+  std::vector<int> allowed = {0, 1, 2};
+  std::map<int, std::int64_t> offsets = {{0, 0}, {1, 2000}, {2, -1000}};
+  double counter_hz = 2e9;
+  double raw_rate = 1.0;  // raw clock seconds per monotonic second
+  double bracket_seconds = 1e-6;
+  std::optional<coreclock::KernelCounterFigure> kernel =
+      coreclock::KernelCounterFigure{2e9 * (1 + 10e-6), "test"};
+  std::string clocksource = "tsc";
+  FakeSource source;
+  std::vector<std::pair<int, int>> exchanged;
+  double now = 100.0;
+  std::function<void()> on_exchange;
+
+  std::vector<int> OnlineCpus() override { return online; }
+  std::vector<int> AllowedCpus() override { return allowed; }
+  std::vector<loadtest::RoundTrip> Exchange(int from, int to, int trips,
+                                            const std::atomic<bool>& stop) override;
+  loadtest::ClockBracket ReadClocks() override;
+  void Wait(double seconds, const std::atomic<bool>&) override { now += seconds; }
+  os::HardwareSource& Source() override { return source; }
+  std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override { return kernel; }
+  std::string ClockSource() override { return clocksource; }
+  std::string ClockSourceReason() override { return "tsc: Marking TSC unstable due to boot parameter"; }
+  std::string MonotonicName() override { return "CLOCK_MONOTONIC"; }
+};
+
+}  // namespace tarvo::testing
