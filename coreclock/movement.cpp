@@ -43,19 +43,21 @@ std::optional<Movement> MovementOf(const std::vector<TimedFigure>& figures) {
 
 std::string JsonMovement(const std::optional<Movement>& movement) {
   if (!movement) return "null";
-  return "{\"seconds\":" + JsonNumber(Rounded(movement->seconds, 3)) +
-         ",\"figures\":" + std::to_string(movement->figures) + ",\"lowest_hz\":" + JsonHz(movement->lowest_hz) +
-         ",\"p10_hz\":" + JsonHz(movement->p10_hz) + ",\"median_hz\":" + JsonHz(movement->median_hz) +
-         ",\"p90_hz\":" + JsonHz(movement->p90_hz) + ",\"highest_hz\":" + JsonHz(movement->highest_hz) + "}";
+  return "{\"lookback_seconds\":" + JsonNumber(Rounded(movement->lookback_seconds, 3)) +
+         ",\"seconds\":" + JsonNumber(Rounded(movement->seconds, 3)) +
+         ",\"figures\":" + std::to_string(movement->figures) +
+         ",\"lowest_hz\":" + JsonHz(movement->lowest_hz) + ",\"p10_hz\":" + JsonHz(movement->p10_hz) +
+         ",\"median_hz\":" + JsonHz(movement->median_hz) + ",\"p90_hz\":" + JsonHz(movement->p90_hz) +
+         ",\"highest_hz\":" + JsonHz(movement->highest_hz) + "}";
 }
 
 void FigureTrail::Add(TimedFigure figure) {
   if (figures_.empty() || figures_.back().unix_time <= figure.unix_time) {
     figures_.push_back(figure);
   } else {
-    const auto at = std::upper_bound(
-        figures_.begin(), figures_.end(), figure.unix_time,
-        [](double time, const TimedFigure& held) { return time < held.unix_time; });
+    const auto at =
+        std::upper_bound(figures_.begin(), figures_.end(), figure.unix_time,
+                         [](double time, const TimedFigure& held) { return time < held.unix_time; });
     figures_.insert(at, figure);
   }
   const double newest = figures_.back().unix_time;

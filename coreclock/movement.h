@@ -27,7 +27,8 @@ struct TimedFigure {
 };
 
 struct Movement {
-  double seconds = 0;  // from the first figure to the last
+  double lookback_seconds = 0;  // the look-back asked for (0: every figure given)
+  double seconds = 0;           // from the first figure to the last
   int figures = 0;
   double lowest_hz = 0;
   double p10_hz = 0;
@@ -43,7 +44,7 @@ double Quantile(std::vector<double> values, double q);
 // The movement over every figure given; none without a figure.
 std::optional<Movement> MovementOf(const std::vector<TimedFigure>& figures);
 
-// The JSON object {"seconds":…,"figures":…,"lowest_hz":…,"p10_hz":…,
+// The JSON object {"lookback_seconds":…,"seconds":…,"figures":…,"lowest_hz":…,"p10_hz":…,
 // "median_hz":…,"p90_hz":…,"highest_hz":…}, or null.
 std::string JsonMovement(const std::optional<Movement>& movement);
 
