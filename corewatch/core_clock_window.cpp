@@ -88,7 +88,7 @@ void CoreClockWindow::DefineForm() {
   btnSave.SetCaption("&Save...");
   btnClose.SetBounds(664, 610, 80, 25);
   btnClose.SetCaption("&Close");
-  btnLoadTest.SetBounds(8, 610, 160, 25);
+  btnLoadTest.SetBounds(384, 610, 96, 25);
   btnLoadTest.SetCaption("&Load test...");
   CenterOnScreen();
 

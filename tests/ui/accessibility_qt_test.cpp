@@ -245,7 +245,7 @@ TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     EXPECT_TRUE(QString::fromStdString(name).contains(letter))
         << widget->metaObject()->className() << " announced as \"" << name << "\"";
   }
-  EXPECT_EQ(controls, 7);
+  EXPECT_EQ(controls, 8);
 }
 
 TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndTheTableDescribesItsRows) {

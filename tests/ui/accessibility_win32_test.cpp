@@ -215,7 +215,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     ++controls;
     ExpectAnnouncedWithAName(hwnd, kind);
   }
-  EXPECT_EQ(controls, 7);
+  EXPECT_EQ(controls, 8);
 }
 
 TEST_F(Win32CoreClockWindowAccessibilityTest,
