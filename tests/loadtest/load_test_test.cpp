@@ -193,8 +193,11 @@ TEST(LoadReportTest, JsonOfAStepWithABusyAndAMissingCpu) {
   busy.uncertainty = 0.001;
   busy.stall_share = 0.02;
   busy.figures = 1;
-  busy.movement =
-      coreclock::Movement{0, 1, 3456789012.4, 3456789012.4, 3456789012.4, 3456789012.4, 3456789012.4};
+  coreclock::Movement movement;
+  movement.figures = 1;
+  movement.lowest_hz = movement.p10_hz = movement.median_hz = movement.p90_hz = movement.highest_hz =
+      3456789012.4;
+  busy.movement = movement;
   CpuUnderLoad missing;
   missing.cpu = 1;
   missing.why_no_figure = "CPU 1 is outside the CPUs this process may run on";
@@ -209,7 +212,8 @@ TEST(LoadReportTest, JsonOfAStepWithABusyAndAMissingCpu) {
       "{\"load\":\"avx512\",\"available\":false,\"why_not\":\"no AVX-512\"}],"
       "\"steps\":[{\"busy_cpus\":[0],\"load\":\"scalar\",\"seconds\":2,\"ran\":true,\"why_not\":null,"
       "\"cpus\":[{\"cpu\":0,\"busy\":true,\"hz\":3456789012,\"uncertainty\":0.001,\"movement\":"
-      "{\"seconds\":0,\"figures\":1,\"lowest_hz\":3456789012,\"p10_hz\":3456789012,\"median_hz\":3456789012,"
+      "{\"lookback_seconds\":0,\"seconds\":0,\"figures\":1,\"lowest_hz\":3456789012,\"p10_hz\":3456789012,"
+      "\"median_hz\":3456789012,"
       "\"p90_hz\":3456789012,\"highest_hz\":3456789012},\"stall_share\":0.02,\"figures\":1,"
       "\"why_no_figure\":null},"
       "{\"cpu\":1,\"busy\":false,\"hz\":null,\"uncertainty\":null,\"movement\":null,\"stall_share\":null,"
