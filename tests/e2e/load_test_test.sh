@@ -55,7 +55,14 @@ run --load-test --seconds 0.2 >"$work/load.txt" 2>"$work/err.txt"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --load-test --seconds 60 --json \
   >"$work/stopped.json" 2>"$work/err.txt" &
 pid=$!
-sleep 2
+# Once it holds SIGINT for itself (blocked, read as a stop request), and a
+# moment into the first step.
+for _ in $(seq 300); do
+  blocked="$(awk '/^SigBlk:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+  [ -n "$blocked" ] && [ $((0x$blocked & 2)) -ne 0 ] && break
+  sleep 0.1
+done
+sleep 1
 kill -INT "$pid"
 for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
