@@ -102,10 +102,12 @@ class BackgroundFeed final : public SchedulerFeed {
 
 std::unique_ptr<CoreClockFeed> MakeBackgroundFeed(CoreClockServices services, ScheduleSettings settings) {
   settings.thread_of_its_own = true;
+  settings.keep_new_results = true;
   return std::make_unique<BackgroundFeed>(std::move(services), settings);
 }
 
 std::unique_ptr<CoreClockFeed> MakeInlineFeed(CoreClockServices services, ScheduleSettings settings) {
+  settings.keep_new_results = true;
   return std::make_unique<SchedulerFeed>(std::move(services), settings);
 }
 

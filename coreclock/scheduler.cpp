@@ -1,6 +1,7 @@
 #include "coreclock/scheduler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace tarvo::coreclock {
@@ -46,12 +47,12 @@ void ProbeScheduler::Refill(double now) {
   if (!started_) {
     started_ = true;
     first_ = now;
-    credit_ = settings_.burst_seconds;
+    credit_ = BurstSeconds();
   } else {
     // A long wait between samples (a monitor's period of 15 s) brings its
     // whole share; what is left over carries up to the burst.
     const double earned = share * std::max(0.0, now - last_);
-    credit_ = std::min(settings_.burst_seconds + earned, credit_ + earned);
+    credit_ = std::min(BurstSeconds() + earned, credit_ + earned);
   }
   last_ = now;
   std::lock_guard lock(mutex_);
@@ -77,28 +78,24 @@ void ProbeScheduler::Record(CoreClockResult& result) {
   }
   record.failures_in_a_row = result.hz ? 0 : record.failures_in_a_row + 1;
   ++record.probes.by_outcome[static_cast<std::size_t>(OutcomeOf(result))];
-  if (new_.size() >= kKeptResults) new_.erase(new_.begin());
+  if (!settings_.keep_new_results) return;
+  if (new_.size() >= kKeptResults) new_.pop_front();
   new_.push_back(result);
 }
 
-bool ProbeScheduler::CoarseProcessorClock() const {
-  // Finer than a tenth of a millisecond: a probe's cost shows in it.
-  return services_.machine->ThreadProcessorStepSeconds() > 1e-4;
-}
-
-double ProbeScheduler::CostOf(const CoreClockResult& result) const {
-  return CoarseProcessorClock() ? result.probe_seconds : result.probe_processor_seconds;
+double ProbeScheduler::BurstSeconds() const {
+  // A processor clock that moves in ticks charges a sample nothing or a whole
+  // tick; its sum stays true, so a bucket that holds two ticks keeps the
+  // share over time without a tick emptying it for seconds.
+  return std::max(settings_.burst_seconds, 2.0 * services_.machine->ThreadProcessorStepSeconds());
 }
 
 std::vector<CoreClockResult> ProbeScheduler::Sample() {
   if (frequency_ <= 0 && !services_.steady) return {};
   Machine& machine = *services_.machine;
-  const bool coarse = CoarseProcessorClock();
-  // What the sample has cost so far: processor time, or elapsed time where
-  // the processor clock is coarse.
-  const auto spent_clock = [&] { return coarse ? SteadySeconds() : machine.ThreadProcessorSeconds(); };
-  const double processor_begin =
-      !coarse && settings_.thread_of_its_own && processor_at_end_ ? *processor_at_end_ : spent_clock();
+  const double processor_begin = settings_.thread_of_its_own && processor_at_end_
+                                     ? *processor_at_end_
+                                     : machine.ThreadProcessorSeconds();
   const double now = SteadySeconds();
   Refill(now);
   RefreshCpus(now);
@@ -123,11 +120,16 @@ std::vector<CoreClockResult> ProbeScheduler::Sample() {
   std::sort(order.begin(), order.end());
 
   // As many as the bucket holds at the mean cost so far; one while it is not empty.
-  const double already = std::max(0.0, spent_clock() - processor_begin);
+  const double already = std::max(0.0, machine.ThreadProcessorSeconds() - processor_begin);
   std::vector<int> chosen;
   if (credit_ - already >= 0) {
-    const double mean_cost =
-        probe_cost_count_ > 0 ? probe_cost_sum_ / static_cast<double>(probe_cost_count_) : 0;
+    // A probe's mean cost so far; where the processor clock moves in ticks,
+    // most probes read as none, and the plan takes their elapsed time, which
+    // is never less.
+    const bool coarse = machine.ThreadProcessorStepSeconds() > 1e-4;
+    const double mean_cost = probe_cost_count_ > 0 ? (coarse ? probe_elapsed_sum_ : probe_cost_sum_) /
+                                                         static_cast<double>(probe_cost_count_)
+                                                   : 0;
     for (const auto& [need, probed, cpu] : order) {
       const double planned = mean_cost * static_cast<double>(chosen.size());
       // Until a probe's cost is known, one probe is the plan.
@@ -136,9 +138,9 @@ std::vector<CoreClockResult> ProbeScheduler::Sample() {
     }
   }
   std::vector<CoreClockResult> results = Probe(chosen);
-  const double processor_end = spent_clock();
+  const double processor_end = machine.ThreadProcessorSeconds();
   const double spent = std::max(0.0, processor_end - processor_begin);
-  if (!coarse) processor_at_end_ = processor_end;
+  processor_at_end_ = processor_end;
   credit_ -= spent;
   std::lock_guard lock(mutex_);
   spent_ += spent;
@@ -158,7 +160,8 @@ std::vector<CoreClockResult> ProbeScheduler::Probe(const std::vector<int>& cpus)
   for (CoreClockResult& result : results) {
     result.probed_unix_time = UnixTimeNow(services_);
     if (result.status == CpuStatus::Measured) {
-      probe_cost_sum_ += CostOf(result);
+      probe_cost_sum_ += result.probe_processor_seconds;
+      probe_elapsed_sum_ += result.probe_seconds;
       ++probe_cost_count_;
     }
     Record(result);
@@ -204,8 +207,9 @@ std::optional<CoreClockResult> ProbeScheduler::Newest() const {
 
 std::vector<CoreClockResult> ProbeScheduler::TakeNew() {
   std::lock_guard lock(mutex_);
-  std::vector<CoreClockResult> taken;
-  taken.swap(new_);
+  std::vector<CoreClockResult> taken(std::make_move_iterator(new_.begin()),
+                                     std::make_move_iterator(new_.end()));
+  new_.clear();
   return taken;
 }
 

@@ -11,10 +11,11 @@
 // second the background share covers two to four CPUs a second, the watching share a dozen or more.
 //
 // Where the thread's processor time moves in coarse ticks (Windows: 10 to
-// 16 ms, forty probes' worth), a probe would read as nothing or as a whole
-// tick, and one tick would empty the bucket for seconds: there the probes and
-// samples are paid for by their elapsed time on the steady clock instead,
-// which is never less than the processor time they used.
+// 16 ms, forty probes' worth), a sample reads as nothing or as a whole tick.
+// The ticks add up to the true time, so the share holds over time; but with a
+// bucket of 2 ms one tick emptied it for seconds, and most samples probed
+// nothing. There the bucket holds two ticks instead, and the plan of how many
+// probes a sample can pay for takes a probe's elapsed time as its cost.
 //
 // The retry rule. At each sample the CPUs are taken in order of need: those
 // never probed first, then those whose latest probe was the first in a row to
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,6 +57,9 @@ struct ScheduleSettings {
   // counts all of its processor time, waking for each sample included, not
   // only the time inside Sample.
   bool thread_of_its_own = false;
+  // Someone takes the results as they come (TakeNew: the window's history);
+  // without such a reader (the monitor, a one-off measurement) none is kept.
+  bool keep_new_results = false;
 };
 
 // How many probes of one CPU came to each outcome.
@@ -96,7 +101,8 @@ class ProbeScheduler {
   std::vector<CpuRecord> Records() const;
   // The result of the probe that ended last.
   std::optional<CoreClockResult> Newest() const;
-  // Every result since the last call, oldest first (at most kKeptResults).
+  // Every result since the last call, oldest first (at most kKeptResults;
+  // none unless the settings ask to keep them).
   std::vector<CoreClockResult> TakeNew();
   static constexpr std::size_t kKeptResults = 4096;
   // Processor seconds the samples and probes took, and seconds since the first.
@@ -118,11 +124,8 @@ class ProbeScheduler {
   // Completes the result from the history and keeps it.
   void Record(CoreClockResult& result);
   void Refill(double now);
-  // Whether the thread's processor time is too coarse to pay probes with.
-  bool CoarseProcessorClock() const;
-  // What a probe costs the budget: its processor time, or its elapsed time
-  // where the processor clock is coarse.
-  double CostOf(const CoreClockResult& result) const;
+  // The most the bucket holds beyond what the latest wait earned.
+  double BurstSeconds() const;
 
   CoreClockServices services_;
   ScheduleSettings settings_;
@@ -137,6 +140,7 @@ class ProbeScheduler {
   double cpus_read_at_ = 0;
   std::optional<double> processor_at_end_;  // the thread's processor time when the last sample ended
   double probe_cost_sum_ = 0;               // processor seconds of every probe so far
+  double probe_elapsed_sum_ = 0;            // and their elapsed seconds
   std::size_t probe_cost_count_ = 0;
   bool cpus_read_ = false;
   std::vector<int> cpus_;     // online or allowed, ascending
@@ -146,7 +150,7 @@ class ProbeScheduler {
   ProbeRate rate_ = ProbeRate::Background;
   std::vector<CpuRecord> records_;  // in CPU order
   std::optional<CoreClockResult> newest_;
-  std::vector<CoreClockResult> new_;
+  std::deque<CoreClockResult> new_;
   ClockHistory history_;
   double spent_ = 0;
   double elapsed_ = 0;

@@ -148,20 +148,20 @@ TEST_P(CoarseClockTest, AtOneSampleASecondNearlyEverySampleGivesEachCpuANewFigur
   const double start = seconds();
   int cpu_samples = 0;
   int fresh = 0;
-  double probing = 0;
   for (int sample = 0; sample < 80; ++sample) {
     source.last_perf += std::llround(1.0 * static_cast<double>(source.perf_frequency));
     std::set<int> probed;
     for (const CoreClockResult& result : scheduler.Sample()) {
       if (result.hz) probed.insert(result.cpu);
-      probing += result.probe_seconds;
     }
     cpu_samples += 2;
     fresh += static_cast<int>(probed.size());
   }
   EXPECT_GE(fresh, cpu_samples * 95 / 100) << GetParam().name;
-  // And within the background share of one core, the burst aside.
-  EXPECT_LE(probing, 0.001 * (seconds() - start) + 0.002) << GetParam().name;
+  // And within the background share of one core (the true processor time,
+  // the clock's ticks aside), the bucket aside.
+  EXPECT_LE(machine.processor_seconds, 0.001 * (seconds() - start) + 2 * TickingMachine::kTick)
+      << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, CoarseClockTest,
@@ -250,7 +250,9 @@ TEST_F(SchedulerTest, RecordsKeepTheLatestTheLastFigureAndTheProbesByOutcome) {
 
 TEST_F(SchedulerTest, EveryResultCanBeTakenOnceInOrder) {
   core.hz = 3.0e9;
-  ProbeScheduler scheduler(Services());
+  ScheduleSettings settings;
+  settings.keep_new_results = true;
+  ProbeScheduler scheduler(Services(), settings);
   EXPECT_TRUE(scheduler.TakeNew().empty());
   scheduler.ProbeAll();
   scheduler.ProbeAll();
@@ -259,11 +261,22 @@ TEST_F(SchedulerTest, EveryResultCanBeTakenOnceInOrder) {
   EXPECT_TRUE(scheduler.TakeNew().empty());
 }
 
+TEST_F(SchedulerTest, WithoutAReaderOfNewResultsNoneIsKept) {
+  // The monitor and a one-off measurement read the records, never TakeNew.
+  core.hz = 3.0e9;
+  ProbeScheduler scheduler(Services());
+  for (int i = 0; i < 5; ++i) scheduler.ProbeAll();
+  EXPECT_TRUE(scheduler.TakeNew().empty());
+  EXPECT_EQ(scheduler.ProbeCount(), 20U);
+  EXPECT_EQ(scheduler.Records()[0].probes.Total(), 5U);
+}
+
 TEST_F(SchedulerTest, ResultsNobodyTakesAreBoundedTheOldestDropped) {
   core.hz = 3.0e9;
   machine.online = {0};
   machine.affinity = {0};
   ScheduleSettings settings;
+  settings.keep_new_results = true;
   settings.probe.long_windows = 2;
   settings.probe.short_windows = 2;
   settings.probe.addition_windows = 1;
