@@ -20,7 +20,7 @@ struct KindsCase {
   std::uint64_t xcr0;
   bool avx2;
   bool avx512;
-  std::string avx2_why;  // a part of the reason
+  std::string avx2_why;  // words the reason holds
   std::string avx512_why;
 };
 
