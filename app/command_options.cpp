@@ -4,6 +4,7 @@
 
 #include "coreclock/measure.h"
 #include "coreclock/report.h"
+#include "loadtest/command/command.h"
 #include "monitor/command.h"
 #include "monitor/monitor.h"
 #include "monitor/options.h"
@@ -71,12 +72,42 @@ int Monitor(OptionArguments& options, CommandContext& context) {
                                     context.services.program_name, context.services.version);
 }
 
+// "--seconds S" of the load test and the counter check, or their default.
+double SecondsOption(OptionArguments& options, double default_seconds) {
+  const std::optional<std::string> given = options.Value("--seconds");
+  if (!given) return default_seconds;
+  const std::optional<double> seconds = loadtest::ParseSeconds(*given);
+  if (!seconds)
+    throw UsageError("--seconds needs a number of seconds from 0.05 to 3600, not '" + *given + "'");
+  return *seconds;
+}
+
+int LoadTest(OptionArguments& options, CommandContext& context) {
+  loadtest::LoadTestSettings settings;
+  settings.seconds = SecondsOption(options, settings.seconds);
+  const bool json = options.Flag("--json");
+  options.ExpectNoMore();
+  return loadtest::RunLoadTestCommand(settings, json, context.out, context.err, context.services.program_name,
+                                      context.services.version);
+}
+
+int CounterCheck(OptionArguments& options, CommandContext& context) {
+  loadtest::CounterCheckSettings settings;
+  settings.seconds = SecondsOption(options, settings.seconds);
+  const bool json = options.Flag("--json");
+  options.ExpectNoMore();
+  return loadtest::RunCounterCheckCommand(settings, json, context.out, context.err,
+                                          context.services.program_name, context.services.version);
+}
+
 const std::vector<Command> kCommands = {
     {"--measure", "--measure [--json]",
      "measure without a window: the counter rate, and the core clock of every CPU with its uncertainty, "
      "method and the share of time it was away; --json writes one JSON object",
      Measure},
     {"--monitor", monitor::kMonitorUsage, monitor::kMonitorSummary, Monitor},
+    {"--load-test", loadtest::kLoadTestUsage, loadtest::kLoadTestSummary, LoadTest},
+    {"--counter-check", loadtest::kCounterCheckUsage, loadtest::kCounterCheckSummary, CounterCheck},
     {"--help", "--help", "show this help and end", Help},
     {"--version", "--version", "show the version and end", Version},
 };

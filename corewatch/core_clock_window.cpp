@@ -88,6 +88,8 @@ void CoreClockWindow::DefineForm() {
   btnSave.SetCaption("&Save...");
   btnClose.SetBounds(664, 610, 80, 25);
   btnClose.SetCaption("&Close");
+  btnLoadTest.SetBounds(384, 610, 96, 25);
+  btnLoadTest.SetCaption("&Load test...");
   CenterOnScreen();
 
   chart::Chart& model = chartCoreClock.Model();
@@ -116,6 +118,8 @@ void CoreClockWindow::DefineForm() {
   btnPause.OnClick = [this] { btnPauseClick(); };
   btnSave.OnClick = [this] { btnSaveClick(); };
   btnClose.OnClick = [this] { btnCloseClick(); };
+  btnLoadTest.OnClick = [this] { btnLoadTestClick(); };
+  AddShortcut("Ctrl+L", [this] { btnLoadTestClick(); });
   tblCpus.OnSelect = [this] { tblCpusSelect(); };
   OnClose = [this] { FormClose(); };
   AddShortcut("Esc", [this] { Close(); });
@@ -134,6 +138,9 @@ void CoreClockWindow::NameControls() {
   memExplanation.SetAccessibleName("About the core clock");
   btnPause.SetHint("Keep the chart and the table still; the history goes on");
   btnSave.SetHint("Save every probe kept as a CSV file");
+  btnLoadTest.SetAccessibleDescription(
+      "Open the load test and the counter check: each CPU's core clock under load, and whether the "
+      "time-stamp counter can be trusted (Ctrl+L)");
 }
 
 void CoreClockWindow::Open() {
@@ -142,6 +149,11 @@ void CoreClockWindow::Open() {
   if (services_.collect) services_.collect();
   Refresh();
   Show();
+}
+
+void CoreClockWindow::btnLoadTestClick() {
+  if (!load_test_window_) load_test_window_ = std::make_unique<LoadTestWindow>(services_.load_test);
+  load_test_window_->Open();
 }
 
 void CoreClockWindow::FormClose() {

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "coreclock/feed.h"
+#include "corewatch/load_test_window.h"
 #include "corewatch/watch.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
@@ -40,6 +41,8 @@ struct CoreClockWindowServices {
   // Takes the feed's new results into the history (the main window does it
   // at its own samples too).
   std::function<void()> collect;
+  // The load test's and the counter check's machine (LoadTestWindow).
+  LoadTestWindowServices load_test;
 };
 
 class CoreClockWindow : public gui::Form {
@@ -67,6 +70,7 @@ class CoreClockWindow : public gui::Form {
   gui::Button btnPause{*this};
   gui::Button btnSave{*this};
   gui::Button btnClose{*this};
+  gui::Button btnLoadTest{*this};
   gui::Timer tmrSample;
   gui::SaveDialog dlgSave;
 
@@ -78,6 +82,9 @@ class CoreClockWindow : public gui::Form {
   void ckbxUncertaintyBandsClick();
   void btnSaveClick();
   void btnCloseClick();
+  // Opens the load test's window (Ctrl+L too), made at the first use.
+  void btnLoadTestClick();
+  LoadTestWindow* LoadTest() const { return load_test_window_.get(); }
   void tmrSampleTimer();
   void FormClose();
   // A CPU's row selected in the table brings its line to the fore: the
@@ -123,6 +130,7 @@ class CoreClockWindow : public gui::Form {
   // Each CPU's own style, and the CPU brought to the fore (none: -1).
   std::map<int, chart::SeriesStyle> cpu_styles_;
   int highlighted_cpu_ = -1;
+  std::unique_ptr<LoadTestWindow> load_test_window_;
 };
 
 }  // namespace tarvo::corewatch

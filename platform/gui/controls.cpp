@@ -391,6 +391,30 @@ void TrackBar::SetThumbLength(int length) {
   if (native_ != nullptr) native_->SetThumbLength(length);
 }
 
+// --- ProgressBar -------------------------------------------------------------------
+
+ProgressBar::ProgressBar(Container& parent)
+    : Control(&parent, MakeNativeProgressBar(parent, *this)), native_(NativeAs<NativeProgressBar>()) {
+  if (native_ != nullptr) {
+    native_->SetRange(min_, max_);
+    native_->SetPosition(position_);
+  }
+}
+
+void ProgressBar::SetRange(int min, int max) {
+  min_ = min;
+  max_ = std::max(min, max);
+  if (native_ != nullptr) native_->SetRange(min_, max_);
+  SetPosition(position_);
+}
+
+void ProgressBar::SetPosition(int position) {
+  position = std::clamp(position, min_, max_);
+  if (position == position_) return;
+  position_ = position;
+  if (native_ != nullptr) native_->SetPosition(position);
+}
+
 // --- StatusBar ---------------------------------------------------------------------
 
 StatusBar::StatusBar(Container& parent)

@@ -40,6 +40,7 @@ class NativeEvents;
 class NativeLabel;
 class NativeMemo;
 class NativePanel;
+class NativeProgressBar;
 class NativeStatusBar;
 class NativeTable;
 class NativeTimer;
@@ -319,6 +320,22 @@ class TrackBar : public Control {
   NativeTrackBar* const native_;
   int min_ = 0, max_ = 10, position_ = 0;
   int frequency_ = 1, thumb_length_ = 20;
+};
+
+// How far a long task has come: a bar between a minimum and a maximum.
+class ProgressBar : public Control {
+ public:
+  explicit ProgressBar(Container& parent);
+  void SetRange(int min, int max);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Position() const { return position_; }
+  // Clamped to the range.
+  void SetPosition(int position);
+
+ private:
+  NativeProgressBar* const native_;
+  int min_ = 0, max_ = 100, position_ = 0;
 };
 
 class StatusBar : public Control {

@@ -22,6 +22,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -412,6 +413,23 @@ class QtTrackBar : public QtControl, public NativeTrackBar {
   QSlider* Slider() const { return qobject_cast<QSlider*>(Widget()); }
 };
 
+// --- ProgressBar ---------------------------------------------------------------------
+
+class QtProgressBar : public QtControl, public NativeProgressBar {
+ public:
+  explicit QtProgressBar(Container& parent) : QtControl(new QProgressBar(ParentWidget(parent))) {}
+
+  void SetRange(int min, int max) override {
+    if (auto* bar = Bar()) bar->setRange(min, max);
+  }
+  void SetPosition(int position) override {
+    if (auto* bar = Bar()) bar->setValue(position);
+  }
+
+ private:
+  QProgressBar* Bar() const { return qobject_cast<QProgressBar*>(Widget()); }
+};
+
 // --- StatusBar -----------------------------------------------------------------------
 
 class QtStatusBar : public QtControl, public NativeStatusBar {
@@ -705,6 +723,9 @@ std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& /*owner*/) {
 }
 std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner) {
   return std::make_unique<QtTable>(parent, owner);
+}
+std::unique_ptr<NativeProgressBar> MakeNativeProgressBar(Container& parent, ProgressBar& /*owner*/) {
+  return std::make_unique<QtProgressBar>(parent);
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<QtTrackBar>(parent, owner);

@@ -747,6 +747,20 @@ class Win32TrackBar : public Win32Control, public NativeTrackBar {
   TrackBar& bar_;
 };
 
+class Win32ProgressBar : public Win32Control, public NativeProgressBar {
+ public:
+  Win32ProgressBar(Container& parent, ProgressBar& owner) : Win32Control(owner, &ParentOf(parent)) {
+    Attach(CreateChild(PROGRESS_CLASSA, PBS_SMOOTH));
+  }
+
+  void SetRange(int min, int max) override {
+    if (Handle() != nullptr) ::SendMessageA(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(min), max);
+  }
+  void SetPosition(int position) override {
+    if (Handle() != nullptr) ::SendMessageA(Handle(), PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
+};
+
 // The panels' right edges are the sums of the widths; the last reaches the
 // window's right edge.
 class Win32StatusBar : public Win32Control, public NativeStatusBar {
@@ -1223,6 +1237,7 @@ using win32::Win32Edit;
 using win32::Win32Label;
 using win32::Win32Memo;
 using win32::Win32Panel;
+using win32::Win32ProgressBar;
 using win32::Win32StatusBar;
 using win32::Win32Table;
 using win32::Win32Timer;
@@ -1253,6 +1268,9 @@ std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<Win32TrackBar>(parent, owner);
+}
+std::unique_ptr<NativeProgressBar> MakeNativeProgressBar(Container& parent, ProgressBar& owner) {
+  return std::make_unique<Win32ProgressBar>(parent, owner);
 }
 std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner) {
   return std::make_unique<Win32Memo>(parent, owner);

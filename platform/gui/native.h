@@ -35,6 +35,7 @@ class Form;
 class Label;
 class Memo;
 class Panel;
+class ProgressBar;
 class Bevel;
 class StatusBar;
 class Table;
@@ -160,6 +161,12 @@ class NativeTrackBar : public virtual NativeControl {
   virtual void SetThumbLength(int length) = 0;
 };
 
+class NativeProgressBar : public virtual NativeControl {
+ public:
+  virtual void SetRange(int min, int max) = 0;
+  virtual void SetPosition(int position) = 0;
+};
+
 class NativeStatusBar : public virtual NativeControl {
  public:
   // The panels' widths (the last reaches the right edge) and texts.
@@ -194,6 +201,7 @@ std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner);
 std::unique_ptr<NativeMemo> MakeNativeMemo(Container& parent, Memo& owner);
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner);
 std::unique_ptr<NativeStatusBar> MakeNativeStatusBar(Container& parent, StatusBar& owner);
+std::unique_ptr<NativeProgressBar> MakeNativeProgressBar(Container& parent, ProgressBar& owner);
 std::unique_ptr<NativeTable> MakeNativeTable(Container& parent, Table& owner);
 
 // A repeating toolkit timer.

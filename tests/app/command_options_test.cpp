@@ -125,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--monitor", "--period", "0"},
                   "--period takes a number of seconds from 0.1 to 86400, not '0'"},
         UsageCase{{"--monitor", "--count=0"}, "--count takes a whole number of samples from 1 up, not '0'"},
+        // The load test's and the counter check's, before anything runs.
+        UsageCase{{"--load-test", "--seconds", "2s"},
+                  "--seconds needs a number of seconds from 0.05 to 3600, not '2s'"},
+        UsageCase{{"--counter-check", "--seconds=0"},
+                  "--seconds needs a number of seconds from 0.05 to 3600, not '0'"},
+        UsageCase{{"--load-test", "--kinds"}, "unknown option '--kinds' here"},
         UsageCase{{"--monitor", "--format", "xml"}, "--format takes text, csv or json, not 'xml'"},
         UsageCase{{"--monitor", "--metrics-file="},
                   "--metrics-file takes the path of a file, not an empty text"},

@@ -514,6 +514,13 @@ class RecordedTrackBar : public Recorded, public NativeTrackBar {
   int min_ = 0, max_ = 0;
 };
 
+class RecordedProgressBar : public Recorded, public NativeProgressBar {
+ public:
+  RecordedProgressBar(Container& parent, ProgressBar& owner) : Recorded("ProgressBar", owner, ParentOf(parent)) {}
+  void SetRange(int min, int max) override { Record("SetRange", {Text(min), Text(max)}); }
+  void SetPosition(int position) override { Record("SetPosition", {Text(position)}); }
+};
+
 class RecordedStatusBar : public Recorded, public NativeStatusBar {
  public:
   RecordedStatusBar(Container& parent, StatusBar& owner) : Recorded("StatusBar", owner, ParentOf(parent)) {}
@@ -690,6 +697,9 @@ std::unique_ptr<NativeComboBox> MakeNativeComboBox(Container& parent, ComboBox& 
 }
 std::unique_ptr<NativeEdit> MakeNativeEdit(Container& parent, Edit& owner) {
   return std::make_unique<RecordedEdit>(parent, owner);
+}
+std::unique_ptr<NativeProgressBar> MakeNativeProgressBar(Container& parent, ProgressBar& owner) {
+  return std::make_unique<RecordedProgressBar>(parent, owner);
 }
 std::unique_ptr<NativeTrackBar> MakeNativeTrackBar(Container& parent, TrackBar& owner) {
   return std::make_unique<RecordedTrackBar>(parent, owner);

@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "Bands show each figure's uncertainty"},
         CoreClockNameCase{"Pause", [](K w) -> const gui::Control& { return w.btnPause; }, "Pause"},
         CoreClockNameCase{"Save", [](K w) -> const gui::Control& { return w.btnSave; }, "Save..."},
-        CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"}),
+        CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"},
+        CoreClockNameCase{"LoadTest", [](K w) -> const gui::Control& { return w.btnLoadTest; }, "Load test..."}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 using CoreClockWindowAccessibilityTest = CoreClockWindowFixture;
@@ -244,7 +245,7 @@ TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     EXPECT_TRUE(QString::fromStdString(name).contains(letter))
         << widget->metaObject()->className() << " announced as \"" << name << "\"";
   }
-  EXPECT_EQ(controls, 7);
+  EXPECT_EQ(controls, 8);
 }
 
 TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndTheTableDescribesItsRows) {

@@ -183,6 +183,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, EveryControlSaysWhatItIs) {
       {window->btnPause, "Pause"},
       {window->btnSave, "Save..."},
       {window->btnClose, "Close"},
+      {window->btnLoadTest, "Load test..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +215,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     ++controls;
     ExpectAnnouncedWithAName(hwnd, kind);
   }
-  EXPECT_EQ(controls, 7);
+  EXPECT_EQ(controls, 8);
 }
 
 TEST_F(Win32CoreClockWindowAccessibilityTest,

@@ -18,6 +18,7 @@
 #include "platform/text/format.h"
 #include "tests/fakes/core_clock_results.h"
 #include "tests/fakes/fake_feed.h"
+#include "tests/fakes/fake_load_system.h"
 #include "tests/fakes/locale_settings.h"
 #include "tests/ui/window_fixture.h"
 
@@ -67,6 +68,9 @@ class CoreClockWindowFixture : public ::testing::Test {
     services.collect = [this] {
       for (const coreclock::CoreClockResult& result : feed->TakeNew()) history.Add(result);
     };
+    // The load test's window runs on scripted machines.
+    services.load_test.load = &load_system;
+    services.load_test.counter = &counter_system;
     window = std::make_unique<corewatch::CoreClockWindow>(std::move(services));
   }
   void TearDown() override {
@@ -134,6 +138,8 @@ class CoreClockWindowFixture : public ::testing::Test {
   std::shared_ptr<FakeFeed> feed = std::make_shared<FakeFeed>();
   corewatch::CoreClockWatch history{kCoreClockStart};
   gui::DialogHook dialogs;
+  ScriptedLoadSystem load_system;
+  ScriptedCounterSystem counter_system;
   std::unique_ptr<corewatch::CoreClockWindow> window;
 };
 

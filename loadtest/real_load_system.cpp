@@ -1,0 +1,55 @@
+#include <chrono>
+
+#include "coreclock/machine.h"
+#include "coreclock/probe.h"
+#include "loadtest/kernels.h"
+#include "loadtest/load_test.h"
+
+namespace tarvo::loadtest {
+
+namespace {
+
+// Turns of a load between two looks at the clock and the stop flag: some
+// tens of microseconds.
+constexpr std::uint64_t kTurnsPerChunk = 4096;
+
+class RealProber final : public CpuProber {
+ public:
+  coreclock::CoreClockResult Here(int cpu) override { return probe_.ProbeHere(cpu); }
+  coreclock::CoreClockResult Cpu(int cpu) override { return probe_.ProbeCpu(cpu); }
+
+ private:
+  coreclock::CoreClockProbe probe_;
+};
+
+class RealSystem final : public LoadSystem {
+ public:
+  std::vector<int> OnlineCpus() override { return coreclock::RealMachine().OnlineCpus(); }
+  std::vector<int> AllowedCpus() override { return coreclock::RealMachine().GetAffinity(); }
+  LoadKindSupport Kinds() override { return DetectLoadKinds(); }
+  bool Pin(int cpu) override { return coreclock::RealMachine().SetAffinity({cpu}); }
+  void Load(LoadKind kind, double until, const std::atomic<bool>& stop) override {
+    std::uint64_t sink = 0;
+    while (!stop.load(std::memory_order_relaxed) && Steady() < until) sink += RunLoad(kind, kTurnsPerChunk);
+    sink_.fetch_add(sink, std::memory_order_relaxed);
+  }
+  std::unique_ptr<CpuProber> MakeProber() override { return std::make_unique<RealProber>(); }
+  double Steady() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  double UnixTime() override {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  }
+
+ private:
+  std::atomic<std::uint64_t> sink_{0};
+};
+
+}  // namespace
+
+LoadSystem& RealLoadSystem() {
+  static RealSystem system;
+  return system;
+}
+
+}  // namespace tarvo::loadtest
