@@ -64,6 +64,7 @@ int Monitor(OptionArguments& options, CommandContext& context) {
   given.format = options.Value("--format");
   given.metrics_file = options.Value("--metrics-file");
   given.openmetrics_file = options.Value("--openmetrics-file");
+  given.listen = options.Value("--listen");
   options.ExpectNoMore();
   const monitor::ParsedOptions parsed = monitor::ParseMonitorOptions(given);
   if (!parsed.options) throw UsageError(parsed.error);

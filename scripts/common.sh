@@ -9,6 +9,8 @@ TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TARVO_RUN_PACKAGES=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev libqcustomplot-dev
+  # The monitor's HTTP endpoint (--listen).
+  libmicrohttpd-dev
   fonts-liberation2
   xvfb xauth
 )
