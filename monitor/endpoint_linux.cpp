@@ -94,7 +94,7 @@ MetricsEndpoint::MetricsEndpoint(const ListenAddress& address, const std::string
       flags, address.port, nullptr, nullptr, &OnRequest, state_.get(), MHD_OPTION_SOCK_ADDR,
       reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
       MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-      kRequestMemoryBytes, MHD_OPTION_END);
+      kRequestMemoryBytes, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
   if (state_->daemon == nullptr) {
     const int reason = errno;
     throw Exception("cannot listen at " + ListenAddressText(address) +
