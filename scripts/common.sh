@@ -19,6 +19,9 @@ TARVO_RUN_PACKAGES=(
 # presets and the package checks need (./test.sh installs both sets).
 TARVO_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The HTTP libraries that bench/http_candidates.sh compares with the one the
+  # endpoint uses.
+  libcivetweb-dev libcpp-httplib-dev
   clang
   # The monitor's tests: promtool (in prometheus), the node exporter, curl, and
   # systemd-analyze and systemd-tmpfiles (in systemd). On a machine that runs
