@@ -36,6 +36,8 @@ TARVO_TEST_PACKAGES=(
   # lookup (dpkg-shlibdeps, file), lintian, the manual page's renderer and the
   # SVG icon's renderer.
   desktop-file-utils appstream dpkg-dev file lintian groff-base librsvg2-bin
+  # hardening-check (in devscripts) on the packages' programs.
+  devscripts
   # The window through the accessibility bus: a session bus, the accessibility
   # bus and registry, and the Python bindings the test's helper reads it with.
   dbus at-spi2-core python3-pyatspi
