@@ -29,6 +29,9 @@ TARVO_TEST_PACKAGES=(
   # installs them; `systemctl disable --now prometheus prometheus-node-exporter`
   # stops them again, the tests start their own exporter.
   prometheus prometheus-node-exporter curl systemd
+  # The container image's test (a network namespace of its own: ip) and the
+  # Kubernetes examples' (YAML).
+  iproute2 python3-yaml
   # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests;
   # its package: NSIS for the installer, unzip to read the ZIP back.
   g++-mingw-w64-x86-64-posix wine wine64 nsis unzip
