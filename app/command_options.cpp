@@ -77,7 +77,7 @@ const std::vector<Command> kCommands = {
      "measure without a window: the counter rate, and the core clock of every CPU with its uncertainty, "
      "method and the share of time it was away; --json writes one JSON object",
      Measure},
-    {"--monitor", monitor::kMonitorUsage, monitor::kMonitorSummary, Monitor},
+    {"--monitor", monitor::kMonitorUsage, monitor::MonitorSummary(), Monitor},
     {"--help", "--help", "show this help and end", Help},
     {"--version", "--version", "show the version and end", Version},
 };
@@ -104,7 +104,8 @@ int Help(OptionArguments& options, CommandContext& context) {
     text += "\n" + name +
             " is TARVO CPU Speed without its window: it measures the rate of the processor's\n"
             "time-stamp counter and the clock the cores really run at, once (--measure) or\n"
-            "continuously for a Prometheus node exporter (--monitor).\n\n";
+            "continuously for " +
+            monitor::ExporterForHelp() + " (--monitor).\n\n";
   }
   for (const Command& command : Commands())
     text += "  " + command.usage + "\n      " + command.summary + "\n";

@@ -67,11 +67,11 @@ ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments);
 // The usage line and the one-line summary, for --help.
 inline constexpr const char* kMonitorUsage =
     "--monitor [--period SECONDS] [--count N] [--format text|csv|json] [--metrics-file PATH] [--listen ADDRESS:PORT]";
-inline constexpr const char* kMonitorSummary =
-    "run without a window: every period (default 1 s, 0.1 to 86400) write one line with the counter rate and "
-    "every CPU's core clock (text, csv or json), until N samples or SIGINT/SIGTERM; --metrics-file "
-    "(formerly --openmetrics-file) replaces PATH after every sample with the figures in the Prometheus "
-    "text format, for the node exporter's textfile collector; --listen serves the latest figures over "
-    "HTTP at /metrics (ADDRESS:PORT, [IPv6]:PORT, or :PORT for every interface)";
+// The one-line summary of --monitor for --help, in this system's terms: how a
+// run is stopped (SIGINT/SIGTERM, or Ctrl+C on Windows) and which exporter's
+// textfile collector reads the file (help_text_linux.cpp, help_text_win32.cpp).
+std::string MonitorSummary();
+// The exporter the monitor's file is for, as the headless program's help names it.
+std::string ExporterForHelp();
 
 }  // namespace tarvo::monitor
