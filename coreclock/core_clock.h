@@ -22,9 +22,25 @@
 #include <string>
 #include <vector>
 
+#include "coreclock/movement.h"
+
 namespace tarvo::coreclock {
 
-// Two figures agree when they differ by at most this fraction.
+// The cross-check. Two figures of one probe disagree only when they differ by
+// more than this many of their combined standard deviations: the windows'
+// scatter and the clock's steps of each, the clock's change during the probe,
+// and a floor for what the chains' model leaves out (kCheckFloor). A wrong
+// cycle count of the multiplication chain moves its figure by a third or more
+// (a ratio of 0.75, 1.5 or 2), far beyond anything that noise does.
+inline constexpr double kCheckSigmas = 4.0;
+inline constexpr double kCheckFloor = 0.002;
+// An addition chain slower than the multiplication chain is a neighbour on
+// the core, up to this ratio; beyond it (the geometric middle between 1 and
+// the 1.5 of a multiplication that takes two cycles, not three) a wrong cycle
+// count explains it better, and no figure is given.
+inline constexpr double kContentionLimit = 1.2247;
+// Deprecated, kept for readers of the earlier rule: two figures agreed when
+// they differed by at most this fraction.
 inline constexpr double kAgreementTolerance = 0.02;
 
 // Cycles per instruction of the two chains: a dependent 64-bit integer
@@ -84,13 +100,24 @@ struct CoreClockResult {
   CpuStatus status = CpuStatus::NotAllowed;
 
   // The figure in Hz. Absent when the CPU was not measured, or when only the
-  // chains measured it and they did not agree within kAgreementTolerance.
+  // chains measured it and their ratio says that the multiplication chain's
+  // cycle count is wrong (see `agreement`).
   std::optional<double> hz;
-  // The relative half-width of a 95 % interval for this CPU's clock around the
-  // time of the probe: 0.004 is "± 0.4 %". It covers the probe's own
-  // resolution and scatter and how much the clock has been wandering lately
-  // (see estimator.h). 0 without a figure.
+  // The figure's uncertainty: the relative half-width of a 95 % interval for
+  // the mean clock over the probe's own clean windows, from the probe's own
+  // data alone (the windows' scatter, the counter's step, the difference
+  // between the long halves): 0.001 is "± 0.1 %". It does not depend on how
+  // often the CPU is probed; how much the clock moves is `movement`. 0
+  // without a figure.
   double uncertainty = 0;
+  // Deprecated (kept for one release for readers of earlier output): the
+  // former forecast, the figure's own error joined with the CPU's recent
+  // wander (history.h), a 95 % interval for the clock around the probe's
+  // time. 0 without a figure.
+  double wander_uncertainty = 0;
+  // How much this CPU's clock moved over a look-back that whoever completed
+  // the result chose (movement.h); none until it has a figure.
+  std::optional<Movement> movement;
   // The share of the probe's elapsed time that the CPU was away (the host
   // preempting a virtual CPU, interrupts): the work-per-second clock is
   // hz x (1 - stall_share) (WorkHz). 0 without a figure.
@@ -99,13 +126,20 @@ struct CoreClockResult {
   // behind the figure relative to it. `uncertainty` is the error bar.
   double spread = 0;
   Method method = Method::AdditionChain;
-  // The cross-check agrees within kAgreementTolerance: the multiplication chain
-  // with the addition chain, and, with a hardware counter, the chains with it.
+  // The cross-check agrees with the figure: the addition chain is not faster
+  // than the multiplication chain beyond what the probe's own errors and the
+  // clock's change during the probe explain (kCheckSigmas), nor slower than
+  // a neighbour on the core explains (kContentionLimit); with a hardware
+  // counter, the multiplication chain agrees with it within those errors.
   bool agreement = false;
-  // The addition chain ran slower than the multiplication chain by more than
-  // kAgreementTolerance: another thread competes for this CPU's core. The
-  // figure stands (the multiplication chain hardly notices a neighbour).
+  // The addition chain ran slower than the multiplication chain beyond those
+  // errors: another thread competes for this CPU's core. The figure stands
+  // (the multiplication chain hardly notices a neighbour).
   bool contention = false;
+  // How many of their combined standard deviations the chains lie apart:
+  // (ratio - 1) / deviation, positive when the additions were slower. 0
+  // when either chain is missing.
+  double check_sigmas = 0;
   // multiplication.hz / addition.hz (0 when either is missing).
   double chain_ratio = 0;
 

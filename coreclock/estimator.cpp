@@ -120,6 +120,13 @@ WindowsEstimate EstimateFromWindows(const ProbeWindows& windows, double ticks_pe
   const double addition_ticks = addition.mean_ticks - estimate.fixed_ticks;
   if (addition.clean > 0 && addition_ticks > 0) {
     estimate.addition_hz = ticks_per_second * windows.addition_cycles / addition_ticks;
+    // The fixed cost is the short windows' mean less their cycles' share of
+    // the slope: its error is that mean's and the slope's share of it.
+    const double slope_share = windows.short_cycles / cycles;
+    const double fixed_variance = (1 + slope_share) * (1 + slope_share) * mean_variance(shorter) +
+                                  slope_share * slope_share * long_variance;
+    estimate.addition_relative_deviation =
+        std::sqrt(mean_variance(addition) + fixed_variance) / addition_ticks;
     estimate.addition_windows = addition.clean;
     estimate.addition_spread = addition.range_ticks / addition.mean_ticks;
   }

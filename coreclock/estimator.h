@@ -87,6 +87,10 @@ struct WindowsEstimate {
   // One step of the clock over the clean long windows' time: the finest
   // difference the figure can show.
   double resolution = 0;
+  // The addition chain's figure's own relative standard deviation: its clean
+  // windows' scatter and the clock's step, and the error of the fixed cost
+  // that its time is taken from (the short windows').
+  double addition_relative_deviation = 0;
   double fixed_ticks = 0;            // the fixed cost of one window
   double multiplication_spread = 0;  // the clean long windows' range over their mean
   double addition_spread = 0;
@@ -107,6 +111,10 @@ double CountedHz(const std::vector<std::uint64_t>& long_ticks, const std::vector
                  const std::vector<std::uint64_t>& short_ticks,
                  const std::vector<std::uint64_t>& short_counts, double ticks_per_second,
                  std::uint64_t step_ticks = 1);
+
+// The 97.5 % point of the normal distribution: the factor of a 95 % interval
+// from a known standard deviation.
+inline constexpr double kNormal975 = 1.959964;
 
 // The 97.5 % point of Student's t distribution with `degrees` degrees of
 // freedom (1.96 for very many): the factor of a 95 % interval from an

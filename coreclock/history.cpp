@@ -7,13 +7,6 @@
 
 namespace tarvo::coreclock {
 
-namespace {
-
-// The 95 % factor for a result's own uncertainty, taken as a normal one.
-constexpr double kNormal975 = 1.959964;
-
-}  // namespace
-
 ClockHistory::Wander ClockHistory::WanderOf(int cpu) const {
   // The machine: the prior and every CPU's steps.
   double machine_sum = settings_.prior_steps * settings_.prior_wander * settings_.prior_wander;
@@ -42,21 +35,57 @@ void ClockHistory::Apply(CoreClockResult& result) {
     held.timed_seconds = held.timed_seconds * decay + result.timing.elapsed_seconds;
     held.stalled_seconds = held.stalled_seconds * decay + result.timing.stalled_seconds;
   }
-  if (!result.hz) return;
+  if (!result.hz) {
+    result.movement = MovementOf(result.cpu, result.probed_unix_time.value_or(held.newest_time));
+    return;
+  }
 
+  // The figure's uncertainty is the probe's own; the forecast that joins the
+  // wander to it stays, deprecated, beside it.
+  result.uncertainty = result.timing.own_uncertainty;
   const Wander wander = WanderOf(result.cpu);
   const double own = result.timing.own_uncertainty / kNormal975;
-  result.uncertainty =
+  result.wander_uncertainty =
       StudentT975(wander.degrees) * std::sqrt(wander.deviation * wander.deviation + own * own);
   if (held.timed_seconds > 0) {
     result.stall_share = std::clamp(held.stalled_seconds / held.timed_seconds, 0.0, 1.0);
   }
 
+  // Steps in log terms: a dip to half the clock and back are one size both ways.
   if (held.last_hz > 0) {
-    held.steps.push_back(*result.hz / held.last_hz - 1.0);
+    held.steps.push_back(std::log(*result.hz / held.last_hz));
     while (held.steps.size() > settings_.steps_kept) held.steps.pop_front();
   }
   held.last_hz = *result.hz;
+
+  const double time = result.probed_unix_time.value_or(held.newest_time);
+  held.newest_time = std::max(held.newest_time, time);
+  held.figures.SetKeepSeconds(KeptSeconds());
+  held.figures.Add({time, *result.hz});
+  result.movement = MovementOf(result.cpu, time);
+}
+
+double ClockHistory::KeptSeconds() const {
+  return std::max(settings_.movement_seconds, settings_.movement_period_seconds);
+}
+
+std::optional<Movement> ClockHistory::MovementOf(int cpu, double now) const {
+  const auto found = cpus_.find(cpu);
+  if (found == cpus_.end()) return std::nullopt;
+  const FigureTrail& figures = found->second.figures;
+  // The look-back: the stated one, or the period's when that holds more figures.
+  std::vector<TimedFigure> chosen = figures.Since(now, settings_.movement_seconds);
+  double lookback = settings_.movement_seconds;
+  if (settings_.movement_period_seconds > 0) {
+    std::vector<TimedFigure> period = figures.Since(now, settings_.movement_period_seconds);
+    if (period.size() >= chosen.size()) {
+      chosen = std::move(period);
+      lookback = settings_.movement_period_seconds;
+    }
+  }
+  std::optional<Movement> movement = coreclock::MovementOf(chosen);
+  if (movement) movement->lookback_seconds = lookback;
+  return movement;
 }
 
 double ClockHistory::UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const {

@@ -1,18 +1,23 @@
-// The recent figures of every CPU of one machine, and what they say about the
-// next one: how far the clock wanders, and how much time the CPUs are away.
+// The recent figures of every CPU of one machine: how much each CPU's clock
+// moved over a look-back (movement.h), how far it wanders from one figure to
+// the next, and how much time the CPUs are away.
 //
 // A core clock is not a constant. Measured on a shared virtual machine, two
-// probes of one CPU taken back to back differ by 0.04 % (median), but taken a
-// second apart by 0.3 % (median) and up to 2.5 % (one pair in twenty): the
-// host moves the clock between levels as its other work comes and goes. A
-// single probe cannot see that, however tight its windows. So the uncertainty
-// of a figure is the figure's own error and the clock's recent wander: the
-// root mean square of the relative steps between the CPU's successive figures
-// (over 2, the variance of one figure about the clock), shrunk towards the
-// machine's pooled wander while the CPU has few figures, and the machine's
-// towards a prior wander until it has many. With Student's t for the degrees
-// of freedom that gives, the interval is wide at the start and narrows as the
-// history grows.
+// probes of one CPU taken back to back differ by 0.03 to 0.16 %, 10 ms apart
+// by 0.4 %, half a second apart by 1.5 to 1.9 %: the host moves the clock
+// between levels as its other work comes and goes. That is the clock's
+// movement, not the figure's error, and each is shown as what it is: a
+// figure's uncertainty is the probe's own (probe.h), and the movement is the
+// spread of the CPU's figures over the last `movement_seconds` (or over a
+// monitor's period, when that holds more figures).
+//
+// Kept for one release, deprecated: the former forecast of the next figure
+// (`wander_uncertainty`), the figure's own error joined with the clock's
+// recent wander: the root mean square of the log steps between the CPU's
+// successive figures (over 2, the variance of one figure about the clock),
+// shrunk towards the machine's pooled wander while the CPU has few figures,
+// and the machine's towards a prior wander until it has many, with Student's
+// t for the degrees of freedom that gives.
 //
 // The stall share is noisy from one probe (a probe lasts a fraction of a
 // millisecond; the host's interruptions come a few hundred to a few thousand
@@ -29,6 +34,7 @@
 #include <map>
 
 #include "coreclock/core_clock.h"
+#include "coreclock/movement.h"
 
 namespace tarvo::coreclock {
 
@@ -44,17 +50,26 @@ struct HistorySettings {
   double machine_steps = 4.0;
   // The timed time over which a probe's weight in the stall share falls to 1/e.
   double stall_horizon_seconds = 0.05;
+  // The movement's look-back; a monitor's period, when it has one, is a
+  // second look-back taken where it holds at least as many figures.
+  double movement_seconds = 60.0;
+  double movement_period_seconds = 0.0;
 };
 
 class ClockHistory {
  public:
   explicit ClockHistory(HistorySettings settings = {}) : settings_(settings) {}
 
-  // Completes a new result and remembers it: its uncertainty becomes the 95 %
-  // half-width from its own error (timing.own_uncertainty) and the wander,
-  // its stall share the share over the CPU's recent probes. A result without a figure adds its timing to the
-  // stall share only.
+  // Completes a new result and remembers it: its uncertainty is its own
+  // (timing.own_uncertainty), its deprecated wander_uncertainty the forecast
+  // from its own error and the wander, its stall share the share over the
+  // CPU's recent probes, its movement the CPU's over the look-back up to it.
+  // A result without a figure adds its timing to the stall share only.
   void Apply(CoreClockResult& result);
+
+  // The CPU's movement over the look-back that ends at `now` (seconds since
+  // 1970); none without a figure in it.
+  std::optional<Movement> MovementOf(int cpu, double now) const;
 
   // For a figure that is the mean of `rounds` figures of one CPU taken in this
   // history (a one-off measurement): the half-width of a 95 % interval for the
@@ -72,10 +87,14 @@ class ClockHistory {
  private:
   struct Cpu {
     double last_hz = 0;
-    std::deque<double> steps;  // relative steps between successive figures
+    std::deque<double> steps;  // log steps between successive figures
     double timed_seconds = 0;  // decayed sums over recent probes
     double stalled_seconds = 0;
+    double newest_time = 0;  // of the newest figure
+    FigureTrail figures;
   };
+
+  double KeptSeconds() const;
 
   HistorySettings settings_;
   std::map<int, Cpu> cpus_;

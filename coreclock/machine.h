@@ -40,6 +40,11 @@ class Machine {
 
   // Processor time that the calling thread has used so far, in seconds.
   virtual double ThreadProcessorSeconds() = 0;
+  // The step in which ThreadProcessorSeconds moves: 0 for a clock finer than
+  // a probe (Linux counts nanoseconds); Windows counts in the system's clock
+  // ticks of 10 to 16 ms, forty times what a probe costs, so that one probe
+  // reads as nothing or as a whole tick.
+  virtual double ThreadProcessorStepSeconds() { return 0; }
   // How many times the system has switched the calling thread out for another
   // thread so far; none where the system does not count it. A probe during
   // which this changes lost time to this system's own scheduling, which says

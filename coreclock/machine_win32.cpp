@@ -12,7 +12,9 @@
 //                     counter's rate.
 //   ThreadProcessorSeconds  GetThreadTimes: the calling thread's user and
 //                     kernel time (in the system's clock ticks, 15.6 ms by
-//                     default).
+//                     default; the scheduler then budgets by the probes'
+//                     elapsed time). QueryThreadCycleTime would be finer, but
+//                     Wine answers it with "not implemented".
 //   OpenCycleCounter  none: Windows offers programs no core cycle counter (its
 //                     thread cycle times count the time-stamp counter).
 #include <windows.h>
@@ -107,6 +109,18 @@ class WindowsMachine final : public Machine {
       return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
     return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns units
+  }
+
+  // The thread times move by the clock's tick (the time adjustment's
+  // increment; 15.6 ms unless a program asked for a faster timer).
+  double ThreadProcessorStepSeconds() override {
+    DWORD adjustment = 0;
+    DWORD increment = 0;
+    BOOL disabled = FALSE;
+    if (::GetSystemTimeAdjustment(&adjustment, &increment, &disabled) != FALSE && increment > 0) {
+      return static_cast<double>(increment) * 1e-7;
+    }
+    return 0.015625;
   }
 
   std::unique_ptr<HardwareCycleCounter> OpenCycleCounter(std::string& why) override {

@@ -16,26 +16,36 @@ double Seconds(os::HardwareSource& source, std::int64_t from) {
   return static_cast<double>(source.QueryPerformanceCounter() - from) / static_cast<double>(frequency);
 }
 
-// One CPU's rounds joined into one result.
+// One CPU's rounds joined into one result: the figure of its median round
+// (of those with a figure; the lower of the middle two for an even count)
+// with that round's own uncertainty, the movement over every round's figure,
+// and the run's processor time.
 CoreClockResult Join(const std::vector<CoreClockResult>& rounds, const ProbeScheduler& scheduler) {
-  CoreClockResult joined = rounds.back();
-  double sum = 0;
-  double own = 0;
-  int figures = 0;
+  std::vector<const CoreClockResult*> figures;
+  std::vector<TimedFigure> timed;
   double probe_seconds = 0;
   double processor_seconds = 0;
+  double own = 0;
   for (const CoreClockResult& round : rounds) {
     probe_seconds += round.probe_seconds;
     processor_seconds += round.probe_processor_seconds;
     if (!round.hz) continue;
-    joined = round;
-    sum += *round.hz;
+    figures.push_back(&round);
+    timed.push_back({round.probed_unix_time.value_or(0), *round.hz});
     own = std::max(own, round.timing.own_uncertainty);
-    ++figures;
   }
-  if (figures > 0) {
-    joined.hz = sum / figures;
-    joined.uncertainty = scheduler.UncertaintyOfMean(joined.cpu, figures, own);
+  CoreClockResult joined = rounds.back();
+  if (!figures.empty()) {
+    std::vector<const CoreClockResult*> sorted = figures;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CoreClockResult* a, const CoreClockResult* b) { return *a->hz < *b->hz; });
+    joined = *sorted[(sorted.size() - 1) / 2];
+    joined.movement = MovementOf(timed);
+    if (joined.movement) joined.movement->lookback_seconds = joined.movement->seconds;
+    // The former meaning, deprecated: the clock at one moment of the run
+    // from the mean of the rounds.
+    joined.wander_uncertainty =
+        scheduler.UncertaintyOfMean(joined.cpu, static_cast<int>(figures.size()), own);
   }
   joined.probe_seconds = probe_seconds;
   joined.probe_processor_seconds = processor_seconds;
@@ -63,8 +73,8 @@ MachineMeasurement MeasureMachine(const CoreClockServices& services, const Measu
   int rounds = settings.rounds;
   if (rounds <= 0) {
     const double first = scheduler.SpentSeconds();
-    rounds = first > 0 ? static_cast<int>(std::floor(kMeasureProbeSeconds / first)) : 6;
-    rounds = std::clamp(rounds, 2, 6);
+    rounds = first > 0 ? static_cast<int>(std::floor(kMeasureProbeSeconds / first)) : kMeasureMostRounds;
+    rounds = std::clamp(rounds, 2, kMeasureMostRounds);
   }
   for (int i = 1; i < rounds; ++i) {
     source.Sleep(settings.pause_ms);

@@ -1,5 +1,7 @@
 #include "coreclock/notation.h"
 
+#include "coreclock/movement.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -160,6 +162,20 @@ std::string Percent(double fraction, const text::FormatSettings& settings, int d
   decimals = std::clamp(decimals, 0, 4);
   return Scaled(text::RoundHalfEven(static_cast<long double>(fraction) * 100.0L * Power10(decimals)),
                 decimals, false, settings);
+}
+
+std::string Decimal(double value, const text::FormatSettings& settings, int decimals) {
+  decimals = std::clamp(decimals, 0, 6);
+  return Scaled(text::RoundHalfEven(static_cast<long double>(value) * Power10(decimals)), decimals, false,
+                settings);
+}
+
+std::string MovementText(const Movement& movement, const text::FormatSettings& settings) {
+  return "10-90 % " + Mhz(movement.p10_hz, settings, 1) + " to " + Mhz(movement.p90_hz, settings, 1) +
+         " MHz, lowest " + Mhz(movement.lowest_hz, settings, 1) + ", median " +
+         Mhz(movement.median_hz, settings, 1) + ", highest " + Mhz(movement.highest_hz, settings, 1) +
+         " MHz (" + std::to_string(movement.figures) + (movement.figures == 1 ? " figure" : " figures") +
+         " over " + Decimal(movement.seconds, settings, 1) + " s)";
 }
 
 std::string PlusMinus(double relative, const text::FormatSettings& settings) {

@@ -52,6 +52,13 @@ std::string Mhz(double hz, const text::FormatSettings& settings, int decimals);
 // A fraction as a percentage with `decimals` decimals (0 to 4), the locale's
 // decimal separator: Percent(0.00123, s, 2) -> "0.12".
 std::string Percent(double fraction, const text::FormatSettings& settings, int decimals);
+// A plain number with `decimals` decimals (0 to 6), the locale's decimal
+// separator, no grouping: Decimal(1.02406, s, 4) -> "1.0241" ("1,0241" in German).
+std::string Decimal(double value, const text::FormatSettings& settings, int decimals);
+// A CPU's movement for people, with the locale's separators: "10-90 %
+// 3,400.1 to 3,590.0 MHz, lowest 3,380.2, median 3,500.0, highest 3,600.0 MHz
+// (10 figures over 0.5 s)".
+std::string MovementText(const struct Movement& movement, const text::FormatSettings& settings);
 // A relative uncertainty as "± 0.4 %": one decimal from 0.1 % up, two
 // significant digits below ("± 0.012 %"), so it never reads "± 0 %"; an
 // uncertainty that is not positive gives "".

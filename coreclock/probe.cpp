@@ -11,16 +11,6 @@ namespace tarvo::coreclock {
 
 namespace {
 
-// The 95 % factor of a normal distribution.
-constexpr double kNormal975 = 1.959964;
-
-bool Agree(double a, double b) {
-  if (!(a > 0) || !(b > 0)) return false;
-  // A hair of slack, so that a difference of exactly the tolerance agrees
-  // whatever the rounding of the division.
-  return std::fabs(a / b - 1.0) <= kAgreementTolerance + 1e-12;
-}
-
 // Puts the calling thread's affinity back when it goes out of scope.
 class AffinityGuard {
  public:
@@ -37,44 +27,57 @@ class AffinityGuard {
   std::vector<int> original_;
 };
 
-// Picks the figure and its method, the agreement and the probe's own
+// Picks the figure and its method, the cross-check and the probe's own
 // uncertainty from the estimates.
 void Decide(CoreClockResult& result, const WindowsEstimate& chains, double hardware_hz) {
   result.multiplication =
       ChainFigure{chains.valid ? chains.hz : 0, chains.multiplication_spread, chains.multiplication_windows};
   result.addition = ChainFigure{chains.addition_hz, chains.addition_spread, chains.addition_windows};
+  result.spread = chains.multiplication_spread;
   const bool both = chains.valid && chains.addition_hz > 0;
   result.chain_ratio = both ? chains.hz / chains.addition_hz : 0;
-  const bool chains_agree = both && Agree(chains.hz, chains.addition_hz);
+
+  // The multiplication chain's own error already holds half the clock's
+  // change during the probe (the long halves' difference); the two chains ran
+  // at different moments of it, so the whole change joins the check.
+  const double own = chains.relative_deviation;
+  const double chain_deviation =
+      std::sqrt(own * own + chains.addition_relative_deviation * chains.addition_relative_deviation +
+                chains.drift * chains.drift / 4.0 + kCheckFloor * kCheckFloor);
+  // Ratios are compared in log terms, so that a chain twice as slow and one
+  // twice as fast lie equally far from agreement.
+  const double log_ratio = both ? std::log(result.chain_ratio) : 0.0;
+  result.check_sigmas = both ? log_ratio / chain_deviation : 0.0;
   // The addition chain can be slowed by a neighbour, never sped up: running
   // faster than the multiplications allow, it says their count of cycles is
-  // off. A clock that changed during the probe moves the two apart by up to
-  // its change, so the check allows that much more.
-  const bool addition_faster = both && result.chain_ratio < 1.0;
-  const double allowed = kAgreementTolerance + std::fabs(chains.drift);
-  const bool beyond = both && std::fabs(result.chain_ratio - 1.0) > allowed + 1e-12;
-  result.contention = beyond && !addition_faster;
-  result.spread = chains.multiplication_spread;
+  // off; running slower than any neighbour explains, too.
+  const bool addition_faster = both && result.check_sigmas < -kCheckSigmas;
+  const bool beyond_contention = both && result.chain_ratio > kContentionLimit;
+  const bool chains_agree = both && !addition_faster && !beyond_contention;
+  result.contention = chains_agree && result.check_sigmas > kCheckSigmas;
 
   // The probe's own error: the windows' scatter and the clock's steps, and an
-  // addition chain faster than the multiplications (within the tolerance),
-  // which only an error of the figure explains.
-  const double own = chains.relative_deviation;
-  const double check = addition_faster ? (1.0 - result.chain_ratio) / std::sqrt(3.0) : 0.0;
+  // addition chain faster than the multiplications (within what the errors
+  // allow), which only an error of the figure explains.
+  const double check = both && result.chain_ratio < 1.0 ? (1.0 - result.chain_ratio) / std::sqrt(3.0) : 0.0;
   const double uncertainty = kNormal975 * std::sqrt(own * own + check * check);
 
   if (hardware_hz > 0) {
     result.hardware = ChainFigure{hardware_hz, chains.multiplication_spread, chains.multiplication_windows};
     result.method = Method::HardwareCounter;
     result.hz = hardware_hz;
-    result.uncertainty = uncertainty;
-    result.timing.own_uncertainty = uncertainty;
-    result.agreement = chains.valid && Agree(chains.hz, hardware_hz);
+    result.uncertainty = kNormal975 * own;
+    result.timing.own_uncertainty = result.uncertainty;
+    const double counter_deviation = std::sqrt(own * own + kCheckFloor * kCheckFloor);
+    result.agreement =
+        chains.valid && std::fabs(std::log(chains.hz / hardware_hz)) <= kCheckSigmas * counter_deviation;
     return;
   }
   result.method = Method::MultiplicationChain;
   result.agreement = chains_agree;
-  if (!chains.valid || (addition_faster && beyond)) return;
+  // Without an addition figure there is nothing to check against: the
+  // multiplication chain stands alone.
+  if (!chains.valid || (both && !chains_agree)) return;
   result.hz = chains.hz;
   result.uncertainty = uncertainty;
   result.timing.own_uncertainty = uncertainty;

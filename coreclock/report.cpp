@@ -9,14 +9,8 @@ namespace tarvo::coreclock {
 
 namespace {
 
-std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
-}
-
 // The text of one CPU's line after its number.
-std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& settings) {
+std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& settings, bool show_kernel) {
   std::string line;
   if (cpu.hz) {
     line = Mhz(*cpu.hz, settings, 1) + " MHz " + PlusMinus(cpu.uncertainty, settings) + "  " +
@@ -24,9 +18,10 @@ std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& sett
     if (cpu.method == Method::HardwareCounter) {
       line += cpu.agreement ? ", the chains agree" : ", the chains do not agree";
     } else if (cpu.chain_ratio > 0) {
-      line += ", multiplication/addition " + Fixed(cpu.chain_ratio, 4);
+      line += ", multiplication/addition " + Decimal(cpu.chain_ratio, settings, 4);
       if (cpu.contention) line += " (a neighbour on the core slows the additions)";
     }
+    if (cpu.movement) line += "\n         moved: " + MovementText(*cpu.movement, settings);
     if (const std::optional<double> work = WorkHz(cpu)) {
       line += "\n         away " + Percent(cpu.stall_share, settings, 1) +
               " % of the time: work per second " + Mhz(*work, settings, 1) + " MHz";
@@ -38,7 +33,8 @@ std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& sett
   } else {
     line = "not measured: " + WhyNoFigure(cpu);
   }
-  if (cpu.kernel_hz) line += "  [kernel's figure " + Mhz(*cpu.kernel_hz, settings, 1) + " MHz]";
+  if (cpu.kernel_hz && show_kernel)
+    line += "  [kernel's figure " + Mhz(*cpu.kernel_hz, settings, 1) + " MHz]";
   return line;
 }
 
@@ -70,7 +66,8 @@ std::string WhyNoFigure(const CoreClockResult& result) {
     case Outcome::NotAllowed:
       return "this process may not run on it";
     case Outcome::Disagreement:
-      return "the chains disagree: addition faster than multiplication";
+      return result.chain_ratio > 1.0 ? "the chains disagree: addition slower than a neighbour explains"
+                                      : "the chains disagree: addition faster than multiplication";
     case Outcome::Failed:
       return result.status == CpuStatus::PinFailed ? "the probe could not be moved there"
                                                    : "no window could be timed";
@@ -80,19 +77,43 @@ std::string WhyNoFigure(const CoreClockResult& result) {
   return "";
 }
 
-std::string JsonFigureFields(const CoreClockResult& result) {
-  const bool measured = result.status == CpuStatus::Measured;
-  std::string json = ",\"hz\":" + JsonHz(result.hz);
-  json += ",\"uncertainty\":" + (result.hz ? JsonNumber(Rounded(result.uncertainty, 6)) : "null");
-  json += ",\"stall_share\":" + (result.hz ? JsonNumber(Rounded(result.stall_share, 6)) : "null");
-  json += ",\"work_hz\":" + JsonHz(WorkHz(result));
-  json += ",\"method\":" + (measured ? JsonString(MethodKey(result.method)) : "null");
-  json += ",\"agreement\":" + JsonBool(measured ? std::optional<bool>(result.agreement) : std::nullopt);
-  json += ",\"contention\":" + JsonBool(measured ? std::optional<bool>(result.contention) : std::nullopt);
-  json += ",\"outcome\":" + JsonString(OutcomeKey(OutcomeOf(result)));
-  json += ",\"kernel_hz\":" + JsonHz(result.kernel_hz);
+namespace {
+
+// The figure fields of a CPU's JSON object in their order, with their values
+// for a result, or null for every one without a result.
+std::string FigureFields(const CoreClockResult* result) {
+  const bool measured = result != nullptr && result->status == CpuStatus::Measured;
+  const bool figure = result != nullptr && result->hz.has_value();
+  const auto fraction = [&](double value) { return figure ? JsonNumber(Rounded(value, 6)) : "null"; };
+  const auto flag = [&](bool value) {
+    return JsonBool(measured ? std::optional<bool>(value) : std::nullopt);
+  };
+  const CoreClockResult none;
+  const CoreClockResult& r = result != nullptr ? *result : none;
+  const std::pair<const char*, std::string> fields[] = {
+      {"hz", JsonHz(r.hz)},
+      {"uncertainty", fraction(r.uncertainty)},
+      {"stall_share", fraction(r.stall_share)},
+      {"work_hz", JsonHz(WorkHz(r))},
+      {"method", measured ? JsonString(MethodKey(r.method)) : "null"},
+      {"agreement", flag(r.agreement)},
+      {"contention", flag(r.contention)},
+      {"outcome", result != nullptr ? JsonString(OutcomeKey(OutcomeOf(r))) : "null"},
+      {"kernel_hz", JsonHz(r.kernel_hz)},
+      {"movement", result != nullptr ? JsonMovement(r.movement) : "null"},
+      {"wander_uncertainty", fraction(r.wander_uncertainty)},
+      {"check_sigmas", measured && r.chain_ratio > 0 ? JsonNumber(Rounded(r.check_sigmas, 3)) : "null"},
+  };
+  std::string json;
+  for (const auto& [key, value] : fields) json += ",\"" + std::string(key) + "\":" + value;
   return json;
 }
+
+}  // namespace
+
+std::string JsonFigureFields(const CoreClockResult& result) { return FigureFields(&result); }
+
+std::string JsonFigureFieldsNull() { return FigureFields(nullptr); }
 
 std::string ProbeCsvHeader() { return "time,cpu,hz,uncertainty,method,state\n"; }
 
@@ -147,18 +168,33 @@ std::string FormatMeasurementText(const MachineMeasurement& m, const text::Forma
                ? std::string("yes, the figure; the chains check it")
                : "no: " + m.hardware_counter_note + "; the multiplication chain gives the figure") +
           "\n";
-  text += "Core clock of each CPU (what it runs at while it runs; " + text::PlusMinusSign() +
-          " is a 95 % interval that includes how much "
-          "the "
-          "clock wanders):\n";
+  // A kernel figure that is the same for every CPU (Windows' power manager
+  // gives one for all) is said once.
+  std::optional<double> common_kernel;
+  int kernel_figures = 0;
+  bool kernel_differs = false;
   for (const CoreClockResult& cpu : m.cpus) {
-    text += "  CPU " + std::to_string(cpu.cpu) + ": " + CpuLine(cpu, settings) + "\n";
+    if (!cpu.kernel_hz) continue;
+    if (kernel_figures++ == 0) common_kernel = cpu.kernel_hz;
+    kernel_differs = kernel_differs || *cpu.kernel_hz != *common_kernel;
+  }
+  const bool kernel_once =
+      kernel_figures > 1 && kernel_figures == static_cast<int>(m.cpus.size()) && !kernel_differs;
+  if (kernel_once) {
+    text += "Kernel's CPU figure: " + Mhz(*common_kernel, settings, 1) +
+            " MHz for every CPU (the system's current clock, not measured)\n";
+  }
+  text += "Core clock of each CPU (what it runs at while it runs; " + text::PlusMinusSign() +
+          " is the 95 % uncertainty of each figure from its own probe; \"moved\" is how much the clock moved "
+          "over the run's rounds):\n";
+  for (const CoreClockResult& cpu : m.cpus) {
+    text += "  CPU " + std::to_string(cpu.cpu) + ": " + CpuLine(cpu, settings, !kernel_once) + "\n";
   }
   if (m.summary.cpus_with_figure > 0) {
     text += "Core clock:         lowest " + Mhz(m.summary.lowest_hz, settings, 1) + ", median " +
             Mhz(m.summary.median_hz, settings, 1) + ", highest " + Mhz(m.summary.highest_hz, settings, 1) +
             " MHz (" + std::to_string(m.summary.cpus_with_figure) + " CPUs)\n";
-    text += "Core clock / counter rate: " + Fixed(m.core_to_counter_ratio, 4) + "\n";
+    text += "Core clock / counter rate: " + Decimal(m.core_to_counter_ratio, settings, 4) + "\n";
   } else {
     text += "Core clock:         no CPU gave a figure\n";
   }

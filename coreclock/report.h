@@ -21,9 +21,14 @@ std::string WhyNoFigure(const CoreClockResult& result);
 
 // The figure fields of a CPU's JSON object, each after a comma:
 // ,"hz":…,"uncertainty":…,"stall_share":…,"work_hz":…,"method":…,
-// "agreement":…,"contention":…,"outcome":…,"kernel_hz":…
+// "agreement":…,"contention":…,"outcome":…,"kernel_hz":…,"movement":{…},
+// "wander_uncertainty":…,"check_sigmas":…
 // Frequencies in whole Hz, shares as fractions, what is missing as null.
+// `uncertainty` is the figure's own; `movement` is the clock's over the
+// result's look-back; `wander_uncertainty` the deprecated forecast.
 std::string JsonFigureFields(const CoreClockResult& result);
+// The same fields, every one null (a CPU not probed yet).
+std::string JsonFigureFieldsNull();
 
 // One row per probe for a CSV file of the figures' history: the header
 // "time,cpu,hz,uncertainty,method,state", then UTC times with milliseconds,

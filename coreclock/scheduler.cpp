@@ -37,7 +37,7 @@ void ProbeScheduler::RefreshCpus(double now) {
   for (const int cpu : cpus_) {
     const auto at = std::lower_bound(records_.begin(), records_.end(), cpu,
                                      [](const CpuRecord& held, int number) { return held.cpu < number; });
-    if (at == records_.end() || at->cpu != cpu) records_.insert(at, CpuRecord{cpu, {}, {}, {}, 0});
+    if (at == records_.end() || at->cpu != cpu) records_.insert(at, CpuRecord{cpu, {}, {}, {}, 0, 0});
   }
 }
 
@@ -69,21 +69,36 @@ void ProbeScheduler::Record(CoreClockResult& result) {
                                    [](const CpuRecord& held, int number) { return held.cpu < number; });
   CpuRecord& record = (at != records_.end() && at->cpu == result.cpu)
                           ? *at
-                          : *records_.insert(at, CpuRecord{result.cpu, {}, {}, {}, 0});
+                          : *records_.insert(at, CpuRecord{result.cpu, {}, {}, {}, 0, 0});
   record.latest = result;
-  if (result.hz) record.last_figure = result;
+  if (result.hz) {
+    record.last_figure = result;
+    record.figures_hz_sum += *result.hz;
+  }
   record.failures_in_a_row = result.hz ? 0 : record.failures_in_a_row + 1;
   ++record.probes.by_outcome[static_cast<std::size_t>(OutcomeOf(result))];
   if (new_.size() >= kKeptResults) new_.erase(new_.begin());
   new_.push_back(result);
 }
 
+bool ProbeScheduler::CoarseProcessorClock() const {
+  // Finer than a tenth of a millisecond: a probe's cost shows in it.
+  return services_.machine->ThreadProcessorStepSeconds() > 1e-4;
+}
+
+double ProbeScheduler::CostOf(const CoreClockResult& result) const {
+  return CoarseProcessorClock() ? result.probe_seconds : result.probe_processor_seconds;
+}
+
 std::vector<CoreClockResult> ProbeScheduler::Sample() {
   if (frequency_ <= 0 && !services_.steady) return {};
   Machine& machine = *services_.machine;
-  const double processor_begin = settings_.thread_of_its_own && processor_at_end_
-                                     ? *processor_at_end_
-                                     : machine.ThreadProcessorSeconds();
+  const bool coarse = CoarseProcessorClock();
+  // What the sample has cost so far: processor time, or elapsed time where
+  // the processor clock is coarse.
+  const auto spent_clock = [&] { return coarse ? SteadySeconds() : machine.ThreadProcessorSeconds(); };
+  const double processor_begin =
+      !coarse && settings_.thread_of_its_own && processor_at_end_ ? *processor_at_end_ : spent_clock();
   const double now = SteadySeconds();
   Refill(now);
   RefreshCpus(now);
@@ -108,7 +123,7 @@ std::vector<CoreClockResult> ProbeScheduler::Sample() {
   std::sort(order.begin(), order.end());
 
   // As many as the bucket holds at the mean cost so far; one while it is not empty.
-  const double already = std::max(0.0, machine.ThreadProcessorSeconds() - processor_begin);
+  const double already = std::max(0.0, spent_clock() - processor_begin);
   std::vector<int> chosen;
   if (credit_ - already >= 0) {
     const double mean_cost =
@@ -121,9 +136,9 @@ std::vector<CoreClockResult> ProbeScheduler::Sample() {
     }
   }
   std::vector<CoreClockResult> results = Probe(chosen);
-  const double processor_end = machine.ThreadProcessorSeconds();
+  const double processor_end = spent_clock();
   const double spent = std::max(0.0, processor_end - processor_begin);
-  processor_at_end_ = processor_end;
+  if (!coarse) processor_at_end_ = processor_end;
   credit_ -= spent;
   std::lock_guard lock(mutex_);
   spent_ += spent;
@@ -143,7 +158,7 @@ std::vector<CoreClockResult> ProbeScheduler::Probe(const std::vector<int>& cpus)
   for (CoreClockResult& result : results) {
     result.probed_unix_time = UnixTimeNow(services_);
     if (result.status == CpuStatus::Measured) {
-      probe_cost_sum_ += result.probe_processor_seconds;
+      probe_cost_sum_ += CostOf(result);
       ++probe_cost_count_;
     }
     Record(result);

@@ -10,6 +10,12 @@
 // the probes take the share and no more. A probe costs about 0.2 to 0.4 ms of processor time: at one sample a
 // second the background share covers two to four CPUs a second, the watching share a dozen or more.
 //
+// Where the thread's processor time moves in coarse ticks (Windows: 10 to
+// 16 ms, forty probes' worth), a probe would read as nothing or as a whole
+// tick, and one tick would empty the bucket for seconds: there the probes and
+// samples are paid for by their elapsed time on the steady clock instead,
+// which is never less than the processor time they used.
+//
 // The retry rule. At each sample the CPUs are taken in order of need: those
 // never probed first, then those whose latest probe was the first in a row to
 // give no figure, then the one whose latest probe is oldest; no CPU twice in
@@ -65,6 +71,7 @@ struct CpuRecord {
   std::optional<CoreClockResult> last_figure;  // the newest result that gave a figure
   ProbeCounts probes;
   int failures_in_a_row = 0;  // latest probes without a figure, counting back from the newest
+  double figures_hz_sum = 0;  // every figure so far added up (their count: probes.Of(Outcome::Figure))
 };
 
 class ProbeScheduler {
@@ -111,6 +118,11 @@ class ProbeScheduler {
   // Completes the result from the history and keeps it.
   void Record(CoreClockResult& result);
   void Refill(double now);
+  // Whether the thread's processor time is too coarse to pay probes with.
+  bool CoarseProcessorClock() const;
+  // What a probe costs the budget: its processor time, or its elapsed time
+  // where the processor clock is coarse.
+  double CostOf(const CoreClockResult& result) const;
 
   CoreClockServices services_;
   ScheduleSettings settings_;

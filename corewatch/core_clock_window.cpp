@@ -21,7 +21,13 @@ constexpr const char* kDefaultFileName = "core_clock.csv";
 double BandLow(double mhz, double uncertainty) { return std::max(0.0, mhz * (1.0 - uncertainty)); }
 
 // The table's column widths, in the order of TableColumns().
-constexpr int kColumnWidths[] = {52, 84, 84, 132, 104, 104, 56, 96};
+constexpr int kColumnWidths[] = {52, 84, 84, 132, 104, 104, 56, 96, 116, 140};
+
+// A CPU's line in the legend names what its band shows.
+std::string LineTitle(int cpu, bool uncertainty_bands) {
+  return "CPU " + std::to_string(cpu) +
+         (uncertainty_bands ? " (band: the figure's 95 % uncertainty)" : " (band: 10-90 % of the last 60 s)");
+}
 
 }  // namespace
 
@@ -37,10 +43,14 @@ std::string CoreClockWindow::Explanation() {
          "each CPU in turn, without privileges: long chains of dependent multiplications (three cycles each) "
          "are timed with the time-stamp counter, and a chain of additions checks them. Where the kernel "
          "offers a hardware cycle counter, its count is the figure and the chains check it.\n\n"
-         "The band around each line and the figure after the " +
+         "The figure after the " +
          text::PlusMinusSign() +
-         " are a 95 % interval: how exactly the figure "
-         "was measured and how much this CPU's clock has wandered lately.\n\n"
+         " is its uncertainty: a 95 % interval for how precisely its probe measured the clock, from the "
+         "probe's own windows. How much the clock moves is another matter: the \"10-90 %\" and "
+         "\"Lowest-highest\" columns give the range of the CPU's figures over the last 60 seconds, and the "
+         "band around each line shows that 10-90 % range, since a figure's own uncertainty (a tenth of a "
+         "percent or so) is thinner than the line; the box under the chart switches the bands to the "
+         "figures' uncertainty, and the legend names what the bands show.\n\n"
          "\"Away\" is the share of the time the CPU was not running the measurement at all: interrupts, and "
          "in a virtual machine the host running something else. \"Work per second\" is the core clock less "
          "that share: the work a program gets from the CPU each second. Where the kernel has a figure of its "
@@ -70,6 +80,8 @@ void CoreClockWindow::DefineForm() {
   tblCpus.SetColumns(columns);
   memExplanation.SetBounds(8, 530, 736, 72);
   memExplanation.SetText(Explanation());
+  ckbxUncertaintyBands.SetBounds(8, 614, 320, 17);
+  ckbxUncertaintyBands.SetCaption("&Bands show each figure's uncertainty");
   btnPause.SetBounds(488, 610, 80, 25);
   btnPause.SetCaption("&Pause");
   btnSave.SetBounds(576, 610, 80, 25);
@@ -100,6 +112,7 @@ void CoreClockWindow::DefineForm() {
   tmrSample.SetEnabled(false);
   tmrSample.SetInterval(1000);
   tmrSample.OnTimer = [this] { tmrSampleTimer(); };
+  ckbxUncertaintyBands.OnClick = [this] { ckbxUncertaintyBandsClick(); };
   btnPause.OnClick = [this] { btnPauseClick(); };
   btnSave.OnClick = [this] { btnSaveClick(); };
   btnClose.OnClick = [this] { btnCloseClick(); };
@@ -112,8 +125,12 @@ void CoreClockWindow::NameControls() {
   chartCoreClock.SetAccessibleName("Core clock chart");
   tblCpus.SetAccessibleName("Core clock of each CPU");
   tblCpus.SetAccessibleDescription(
-      "One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest probe, "
-      "the work per second, the share of time it was away and the kernel's own figure.");
+      "One row per CPU: its latest core clock, the figure's uncertainty, the method, the state of its "
+      "latest probe, the work per second, the share of time it was away, the kernel's own figure, and "
+      "how much the clock moved over the last 60 seconds (10th to 90th percentile, lowest to highest).");
+  ckbxUncertaintyBands.SetHint(
+      "The bands around the lines: each figure's 95 % uncertainty when checked, the 10-90 % range of the "
+      "last 60 seconds when not");
   memExplanation.SetAccessibleName("About the core clock");
   btnPause.SetHint("Keep the chart and the table still; the history goes on");
   btnSave.SetHint("Save every probe kept as a CSV file");
@@ -152,6 +169,26 @@ void CoreClockWindow::btnPauseClick() {
 
 void CoreClockWindow::btnCloseClick() { Close(); }
 
+void CoreClockWindow::ckbxUncertaintyBandsClick() {
+  chart::Chart& model = chartCoreClock.Model();
+  for (auto& [cpu, line] : cpu_lines_) {
+    model.SeriesAt(line.series).SetTitle(LineTitle(cpu, UncertaintyBands()));
+    // Every point again, with the other band.
+    line.revision = std::numeric_limits<std::uint64_t>::max();
+    line.size = 0;
+  }
+  if (services_.history == nullptr) return;
+  if (paused_) {
+    // Paused, the view stays as it is but for the bands asked for.
+    for (auto& [cpu, line] : cpu_lines_) {
+      if (const ClockTrail* trail = services_.history->TrailOf(cpu))
+        SyncLine(*trail, line, Figure::ClockWithBand);
+    }
+    return;
+  }
+  Refresh();
+}
+
 void CoreClockWindow::btnSaveClick() {
   dlgSave.SetFilter("CSV files|*.csv");
   dlgSave.SetFileName(kDefaultFileName);
@@ -173,6 +210,14 @@ void CoreClockWindow::Refresh() {
   if (paused_ || services_.history == nullptr) return;
   SyncChart();
   SyncTable();
+}
+
+std::pair<double, double> CoreClockWindow::BandOf(const TrailPoint& point, double mhz) const {
+  if (UncertaintyBands()) return {BandLow(mhz, point.uncertainty), mhz * (1.0 + point.uncertainty)};
+  // The clock's 10-90 % range over the minute up to the point; the figure
+  // itself where there is none yet (a first figure).
+  if (point.p10_khz == 0 || point.p90_khz == 0) return {mhz, mhz};
+  return {point.p10_khz / 1000.0, point.p90_khz / 1000.0};
 }
 
 // Copies what a trail added since the last time into its series: the newest
@@ -206,8 +251,9 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
       points.x.push_back(history.SecondsOf(p.unix_time));
       points.y.push_back(*y);
       if (band) {
-        points.low.push_back(BandLow(*y, p.uncertainty));
-        points.high.push_back(*y * (1.0 + p.uncertainty));
+        const auto [low, high] = BandOf(p, *y);
+        points.low.push_back(low);
+        points.high.push_back(high);
       }
     }
     series.Assign(std::move(points));
@@ -217,7 +263,8 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
       if (!y) continue;
       const double x = history.SecondsOf(p.unix_time);
       if (band) {
-        series.AddXY(x, *y, BandLow(*y, p.uncertainty), *y * (1.0 + p.uncertainty));
+        const auto [low, high] = BandOf(p, *y);
+        series.AddXY(x, *y, low, high);
       } else {
         series.AddXY(x, *y);
       }
@@ -241,7 +288,7 @@ void CoreClockWindow::SyncChart() {
     Line& line = found->second;
     if (added) {
       chart::LineSeries& series = model.AddSeries(chart::SeriesKind::Timed, true);
-      series.SetTitle("CPU " + std::to_string(cpu));
+      series.SetTitle(LineTitle(cpu, UncertaintyBands()));
       series.SetStyle(style);
       line.series = model.SeriesCount() - 1;
       cpu_styles_[cpu] = style;

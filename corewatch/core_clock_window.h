@@ -1,5 +1,6 @@
 // The "Core clock" window: every CPU's core clock over time in a chart, one
-// line each with its uncertainty as a band and the counter rate as a dashed
+// line each with a band (the clock's 10-90 % range over the last minute, or
+// each figure's uncertainty) and the counter rate as a dashed
 // line beside them, a table with each CPU's latest state, and what the core
 // clock is. Opened from the main window; while it is shown, the probes run at
 // the watching rate (every CPU each sample, within 0.5 % of one core) and the
@@ -62,6 +63,7 @@ class CoreClockWindow : public gui::Form {
   chart::ChartView chartCoreClock{*this};
   gui::Table tblCpus{*this};
   gui::Memo memExplanation{*this};
+  gui::CheckBox ckbxUncertaintyBands{*this};
   gui::Button btnPause{*this};
   gui::Button btnSave{*this};
   gui::Button btnClose{*this};
@@ -70,6 +72,10 @@ class CoreClockWindow : public gui::Form {
 
   // --- Event handlers ---------------------------------------------------------
   void btnPauseClick();
+  // The bands show each figure's uncertainty (checked) or the clock's 10-90 %
+  // range over the last minute (not checked, the default: a figure's own
+  // uncertainty is thinner than its line).
+  void ckbxUncertaintyBandsClick();
   void btnSaveClick();
   void btnCloseClick();
   void tmrSampleTimer();
@@ -91,6 +97,9 @@ class CoreClockWindow : public gui::Form {
   // Which figure of a trail's points a line draws.
   enum class Figure { Clock, ClockWithBand, Kernel };
 
+  bool UncertaintyBands() const { return ckbxUncertaintyBands.Checked(); }
+  // The low and high edge of a point's band, in MHz.
+  std::pair<double, double> BandOf(const TrailPoint& point, double mhz) const;
   void DefineForm();
   void NameControls();
   void SyncChart();

@@ -30,6 +30,10 @@ struct TrailPoint {
   double hz = 0;                 // the figure; NaN when the probe gave none
   float uncertainty = 0;         // relative half-width of the 95 % interval; 0 without a figure
   std::uint32_t kernel_khz = 0;  // the kernel's figure in kHz; 0 when it has none
+  // The 10th and 90th percentile of the CPU's figures over the minute up to
+  // this probe, in kHz; 0 when there is no movement to show.
+  std::uint32_t p10_khz = 0;
+  std::uint32_t p90_khz = 0;
   coreclock::Outcome outcome = coreclock::Outcome::Figure;
   coreclock::Method method = coreclock::Method::MultiplicationChain;
 

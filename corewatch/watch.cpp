@@ -46,12 +46,14 @@ std::string StateName(CpuState state) {
 }
 
 std::vector<std::string> TableColumns() {
-  return {"CPU",   "Core clock",      "Uncertainty", "Method",
-          "State", "Work per second", "Away",        "Kernel's figure"};
+  return {"CPU",           "Core clock",          "Uncertainty", "Method",
+          "State",         "Work per second",     "Away",        "Kernel's figure",
+          "10-90 %, 60 s", "Lowest-highest, 60 s"};
 }
 
 std::vector<std::string> TableCells(const CpuRow& row) {
-  return {row.name, row.clock, row.uncertainty, row.method, row.state_text, row.work, row.away, row.kernel};
+  return {row.name, row.clock, row.uncertainty, row.method, row.state_text,
+          row.work, row.away,  row.kernel,      row.moved,  row.range};
 }
 
 TrailPoint PointOf(const coreclock::CoreClockResult& result, double unix_time) {
@@ -65,6 +67,14 @@ TrailPoint PointOf(const coreclock::CoreClockResult& result, double unix_time) {
   }
   point.outcome = coreclock::OutcomeOf(result);
   point.method = result.method;
+  if (result.hz && result.movement) {
+    const auto khz = [](double hz) {
+      return static_cast<std::uint32_t>(
+          std::clamp(std::round(hz / 1000.0), 0.0, double{std::numeric_limits<std::uint32_t>::max()}));
+    };
+    point.p10_khz = khz(result.movement->p10_hz);
+    point.p90_khz = khz(result.movement->p90_hz);
+  }
   return point;
 }
 
@@ -152,6 +162,13 @@ std::vector<CpuRow> CoreClockWatch::Rows(const text::FormatSettings& settings) c
         row.work = coreclock::Mhz(*work, settings, 0) + " MHz";
       }
       row.away = coreclock::Percent(figure->stall_share, settings, 1) + " %";
+      if (figure->movement) {
+        const coreclock::Movement& m = *figure->movement;
+        row.moved =
+            coreclock::Mhz(m.p10_hz, settings, 0) + "-" + coreclock::Mhz(m.p90_hz, settings, 0) + " MHz";
+        row.range = coreclock::Mhz(m.lowest_hz, settings, 0) + "-" +
+                    coreclock::Mhz(m.highest_hz, settings, 0) + " MHz";
+      }
     }
     const coreclock::CoreClockResult* kernel_source = latest ? &*latest : nullptr;
     if (kernel_source != nullptr && kernel_source->kernel_hz) {

@@ -44,7 +44,9 @@ struct CpuRow {
   CpuState state = CpuState::NoFigureYet;
   std::string name;         // "CPU 0"
   std::string clock;        // "3,421 MHz", the latest figure; "" before the first
-  std::string uncertainty;  // "± 0.4 %"
+  std::string uncertainty;  // "± 0.1 %", the figure's own
+  std::string moved;        // "2,950-3,210 MHz": the 10th to 90th percentile over the last 60 s
+  std::string range;        // "2,610-3,240 MHz": the lowest to the highest figure over the last 60 s
   std::string method;       // "multiplication chain"
   std::string state_text;   // StateName
   std::string reason;       // why the latest probe gave no figure ("" when it gave one)

@@ -32,7 +32,10 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
   coreclock::CoreClockServices with_clock = services;
   if (!with_clock.steady) with_clock.steady = [&clock] { return clock->Steady(); };
   if (!with_clock.unix_time) with_clock.unix_time = [&clock] { return clock->UnixTime(); };
-  coreclock::ProbeScheduler scheduler(with_clock);
+  // The movement is over the period, or over the last 60 s when that holds more figures.
+  coreclock::ScheduleSettings settings;
+  settings.history.movement_period_seconds = options.period_seconds;
+  coreclock::ProbeScheduler scheduler(with_clock, settings);
   Monitor monitor(*services.source, *clock, &scheduler);
   MonitorOutputs outputs;
   if (metrics) outputs.metrics = &*metrics;

@@ -40,7 +40,7 @@ std::string Compiler() {
   return name;
 }
 
-enum class Kind { Gauge, Counter };
+enum class Kind { Gauge, Counter, Summary };
 
 class Writer {
  public:
@@ -51,7 +51,7 @@ class Writer {
     text_ += help;
     text_ += "\n# TYPE ";
     text_ += name;
-    text_ += kind == Kind::Counter ? " counter\n" : " gauge\n";
+    text_ += kind == Kind::Counter ? " counter\n" : kind == Kind::Summary ? " summary\n" : " gauge\n";
   }
 
   void Value(const char* name, const std::string& labels, double value) {
@@ -165,11 +165,57 @@ std::string ExpositionText(const MonitorSample& sample, const std::string& versi
                return Rounded(*figure->probed_unix_time, 3);
              });
   out.PerCpu("tarvo_cpu_core_clock_uncertainty_ratio",
-             "Half-width of a 95 % interval for each CPU's core clock figure, relative to it (0.004 is +/- "
-             "0.4 %): the "
-             "figure's own error and how much the clock has been wandering lately.",
+             "Half-width of a 95 % interval for each CPU's core clock figure, relative to it (0.001 is +/- "
+             "0.1 %): how precisely its probe measured the clock over its own windows, from the probe's own "
+             "data; how much the clock moves is tarvo_cpu_core_clock_movement_hertz.",
              sample, Cpu,
              of_figure([](const coreclock::CoreClockResult& r) { return Rounded(r.uncertainty, 6); }));
+  // The movement: a summary, whose quantiles are taken over the look-back
+  // and whose sum and count are of every figure since the start (so that
+  // rate(_sum) / rate(_count) is the mean clock over any range).
+  bool any_movement = false;
+  for (const CpuRecord& cpu : sample.cpus) {
+    const auto* figure = LastFigure(cpu);
+    if (figure == nullptr || !figure->movement) continue;
+    if (!any_movement) {
+      out.Family("tarvo_cpu_core_clock_movement_hertz",
+                 "How much each CPU's core clock moved: the quantiles of its figures over the look-back of "
+                 "tarvo_cpu_core_clock_movement_lookback_seconds (the monitor's period, or the last 60 s "
+                 "when that holds more figures) up to its latest figure (0 the lowest, 0.1 the 10th "
+                 "percentile, 0.5 the median, 0.9 the 90th percentile, 1 the highest); sum and count over "
+                 "every figure since the monitor started.",
+                 Kind::Summary);
+      any_movement = true;
+    }
+    const coreclock::Movement& movement = *figure->movement;
+    const std::pair<const char*, double> quantiles[] = {{"0", movement.lowest_hz},
+                                                        {"0.1", movement.p10_hz},
+                                                        {"0.5", movement.median_hz},
+                                                        {"0.9", movement.p90_hz},
+                                                        {"1", movement.highest_hz}};
+    for (const auto& [quantile, hz] : quantiles) {
+      out.Value("tarvo_cpu_core_clock_movement_hertz",
+                "{" + CpuLabel(cpu) + ",quantile=\"" + quantile + "\"}", std::round(hz));
+    }
+    out.Value("tarvo_cpu_core_clock_movement_hertz_sum", Cpu(cpu), std::round(cpu.figures_hz_sum));
+    out.Value("tarvo_cpu_core_clock_movement_hertz_count", Cpu(cpu),
+              static_cast<double>(cpu.probes.Of(coreclock::Outcome::Figure)));
+  }
+  const auto of_movement = [](double (*field)(const coreclock::Movement&)) -> Pick {
+    return [field](const CpuRecord& cpu) -> std::optional<double> {
+      const auto* figure = LastFigure(cpu);
+      if (figure == nullptr || !figure->movement) return std::nullopt;
+      return field(*figure->movement);
+    };
+  };
+  out.PerCpu("tarvo_cpu_core_clock_movement_figures",
+             "How many figures of each CPU tarvo_cpu_core_clock_movement_hertz is taken over.", sample, Cpu,
+             of_movement([](const coreclock::Movement& m) { return static_cast<double>(m.figures); }));
+  out.PerCpu("tarvo_cpu_core_clock_movement_lookback_seconds",
+             "The look-back of each CPU's tarvo_cpu_core_clock_movement_hertz: the monitor's period, or 60 s "
+             "when that holds more figures.",
+             sample, Cpu,
+             of_movement([](const coreclock::Movement& m) { return Rounded(m.lookback_seconds, 3); }));
   out.PerCpu(
       "tarvo_cpu_core_clock_stall_ratio",
       "Share of each CPU's recent probing time, up to its core clock figure, that the CPU was away (a host "
@@ -201,8 +247,10 @@ std::string ExpositionText(const MonitorSample& sample, const std::string& versi
   }
 
   out.PerCpu("tarvo_cpu_core_clock_agreement",
-             "1 when the cross-check of each CPU's last probe agreed within 2 % (the addition chain with the "
-             "multiplication chain, or the chains with the hardware counter), 0 when not.",
+             "1 when the cross-check of each CPU's last probe agreed with its figure (the addition chain "
+             "not faster than the multiplication chain beyond the probe's own errors, nor slower than a "
+             "neighbour on the core explains; or the chains with the hardware counter within those errors), "
+             "0 when not.",
              sample, Cpu, [](const CpuRecord& cpu) -> std::optional<double> {
                if (!cpu.latest || cpu.latest->status != coreclock::CpuStatus::Measured) return std::nullopt;
                return cpu.latest->agreement ? 1.0 : 0.0;
@@ -235,6 +283,13 @@ std::string ExpositionText(const MonitorSample& sample, const std::string& versi
       return latest ? std::optional<double>(field(*latest)) : std::nullopt;
     };
   };
+  out.PerCpu(
+      "tarvo_cpu_core_clock_wander_uncertainty_ratio",
+      "Deprecated, see tarvo_cpu_core_clock_uncertainty_ratio and tarvo_cpu_core_clock_movement_hertz: "
+      "the former forecast, half-width of a 95 % interval that joins each CPU's figure's own error "
+      "with how much its clock had been wandering between probes.",
+      sample, Cpu,
+      of_figure([](const coreclock::CoreClockResult& r) { return Rounded(r.wander_uncertainty, 6); }));
   out.PerCpu(
       "tarvo_cpu_core_clock_hertz",
       "Deprecated, see tarvo_cpu_core_clock_figure_hertz: each CPU's core clock from its latest probe, "

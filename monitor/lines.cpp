@@ -45,6 +45,8 @@ struct Figure {
   std::optional<bool> agreement;
   std::optional<double> kernel_hz;
   std::optional<double> probed_unix_time;
+  std::optional<coreclock::Movement> movement;
+  std::optional<double> wander_uncertainty;
 };
 
 Figure FigureOf(const CpuRecord& record) {
@@ -60,12 +62,18 @@ Figure FigureOf(const CpuRecord& record) {
   figure.uncertainty = latest.uncertainty;
   figure.stall_share = latest.stall_share;
   figure.method = coreclock::MethodKey(latest.method);
+  figure.movement = latest.movement;
+  figure.wander_uncertainty = latest.wander_uncertainty;
   return figure;
 }
 
 constexpr const char* kCsvCpuColumns[] = {"hz",        "spread",    "method",
                                           "agreement", "kernel_hz", "probed_unix_time"};
 constexpr const char* kCsvLaterCpuColumns[] = {"uncertainty", "stall_share"};
+// Added after those, so that every earlier column keeps its place.
+constexpr const char* kCsvMovementCpuColumns[] = {
+    "movement_lookback_seconds", "movement_figures", "movement_lowest_hz",  "movement_p10_hz",
+    "movement_median_hz",        "movement_p90_hz",  "movement_highest_hz", "wander_uncertainty"};
 
 }  // namespace
 
@@ -96,6 +104,12 @@ std::string TextLine(const MonitorSample& sample, const text::FormatSettings& se
       details = coreclock::PlusMinus(latest.uncertainty, settings);
       details += (details.empty() ? "" : ", ") + coreclock::MethodName(latest.method);
       details += ", away " + coreclock::Percent(latest.stall_share, settings, 1) + " %";
+      if (latest.movement && latest.movement->figures > 1) {
+        details += ", moved " + coreclock::Mhz(latest.movement->p10_hz, settings, 1) + " to " +
+                   coreclock::Mhz(latest.movement->p90_hz, settings, 1) + " (10-90 % of " +
+                   std::to_string(latest.movement->figures) + " in " +
+                   coreclock::Decimal(latest.movement->lookback_seconds, settings, 1) + " s)";
+      }
     } else {
       line += "none";
       details = coreclock::WhyNoFigure(latest);
@@ -117,6 +131,9 @@ std::string CsvHeader(const std::vector<int>& cpus) {
   }
   for (const int cpu : cpus) {
     for (const char* column : kCsvLaterCpuColumns) line += ",cpu" + std::to_string(cpu) + "_" + column;
+  }
+  for (const int cpu : cpus) {
+    for (const char* column : kCsvMovementCpuColumns) line += ",cpu" + std::to_string(cpu) + "_" + column;
   }
   return line + "\n";
 }
@@ -148,6 +165,17 @@ std::string CsvLine(const MonitorSample& sample, const std::vector<int>& cpus) {
     const Figure cpu = figure_of(number);
     line += "," + FractionCell(cpu.uncertainty) + "," + FractionCell(cpu.stall_share);
   }
+  for (const int number : cpus) {
+    const Figure cpu = figure_of(number);
+    const std::optional<coreclock::Movement>& m = cpu.movement;
+    line += "," + (m ? coreclock::MachineNumber(coreclock::Rounded(m->lookback_seconds, 3)) : "");
+    line += "," + (m ? std::to_string(m->figures) : "");
+    for (const double hz : {m ? m->lowest_hz : 0, m ? m->p10_hz : 0, m ? m->median_hz : 0, m ? m->p90_hz : 0,
+                            m ? m->highest_hz : 0}) {
+      line += "," + (m ? HzCell(hz) : "");
+    }
+    line += "," + FractionCell(cpu.wander_uncertainty);
+  }
   return line + "\n";
 }
 
@@ -178,10 +206,7 @@ std::string JsonLine(const MonitorSample& sample) {
       const std::string why = coreclock::WhyNoFigure(latest);
       line += ",\"note\":" + (why.empty() ? "null" : coreclock::JsonString(why));
     } else {
-      line +=
-          ",\"hz\":null,\"uncertainty\":null,\"stall_share\":null,\"work_hz\":null,\"method\":null,"
-          "\"agreement\":null,\"contention\":null,\"outcome\":null,\"kernel_hz\":null,\"spread\":null,"
-          "\"probed_unix_time\":null,\"note\":null";
+      line += coreclock::JsonFigureFieldsNull() + ",\"spread\":null,\"probed_unix_time\":null,\"note\":null";
     }
     line += "}";
   }

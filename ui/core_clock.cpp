@@ -43,9 +43,11 @@ std::string Trouble(const coreclock::CoreClockResult& r) {
   return cpu + ": no figure";
 }
 
-// Two lines: a figure with its uncertainty, then its CPU, method and the time
-// that CPU was away; or, when the CPU in turn gave none, the last figure and
-// what that CPU's probe found.
+// Two lines: a figure with its own uncertainty, then its CPU and the 10-90 %
+// range its clock moved over in the last minute (where there are figures
+// enough for one: three), or else its method and the time that CPU was away;
+// or, when the CPU in turn gave none, the last figure and what that CPU's
+// probe found.
 std::string CoreClockCaption(const std::optional<coreclock::CoreClockResult>& figure,
                              const coreclock::CoreClockResult& shown) {
   const text::FormatSettings& settings = text::CurrentFormatSettings();
@@ -53,7 +55,12 @@ std::string CoreClockCaption(const std::optional<coreclock::CoreClockResult>& fi
   const std::string first =
       "Core clock " + coreclock::ClockText(*figure->hz, figure->uncertainty, settings) + "\n";
   if (!shown.hz) return first + Trouble(shown);
-  return first + "CPU " + std::to_string(figure->cpu) + ", " + ShortMethod(figure->method) + ", away " +
+  const std::string cpu = "CPU " + std::to_string(figure->cpu);
+  if (figure->movement && figure->movement->figures >= 3) {
+    return first + cpu + ": 10-90 % " + coreclock::Mhz(figure->movement->p10_hz, settings, 0) + "-" +
+           coreclock::Mhz(figure->movement->p90_hz, settings, 0);
+  }
+  return first + cpu + ", " + ShortMethod(figure->method) + ", away " +
          coreclock::Percent(figure->stall_share, settings, 1) + " %";
 }
 

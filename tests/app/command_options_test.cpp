@@ -151,11 +151,19 @@ TEST_F(CommandOptionsTest, MeasureJsonGivesEveryCpuAndTheCounter) {
   EXPECT_NEAR(NumberAfter("{\"cpu\":1,\"status\":\"measured\",\"hz\":"), 3.0e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("\"median_hz\":"), 3.25e9, 1e3) << json;
   EXPECT_NEAR(NumberAfter("\"counter\":{\"hz\":"), 2.1e9, 1e3) << json;
-  // At least 500 ms: here the rounds' five pauses of 100 ms and their probes' time.
+  // At least 500 ms: here the rounds' nine pauses of 50 ms and their probes' time.
   EXPECT_GE(NumberAfter("\"calibration_ms\":"), 500) << json;
   EXPECT_LE(NumberAfter("\"calibration_ms\":"), 510) << json;
-  EXPECT_NE(json.find("\"uncertainty\":0.0"), std::string::npos) << json;
+  // The scripted windows do not scatter: each figure is known to the clock's step.
+  EXPECT_LT(NumberAfter("{\"cpu\":0,\"status\":\"measured\",\"hz\":3500000000,\"uncertainty\":"), 1e-5)
+      << json;
   EXPECT_NE(json.find("\"stall_share\":0,"), std::string::npos) << json;
+  // The clock's movement over the run's ten rounds, and the deprecated forecast beside it.
+  EXPECT_NE(
+      json.find("\"figures\":10,\"lowest_hz\":3500000000,\"p10_hz\":3500000000,\"median_hz\":3500000000"),
+      std::string::npos)
+      << json;
+  EXPECT_GT(NumberAfter("\"wander_uncertainty\":"), 0.001) << json;
 }
 
 TEST_F(CommandOptionsTest, OptionsMayComeInAnyOrderAndTextIsTheDefault) {
@@ -178,13 +186,13 @@ TEST_F(CommandOptionsTest, MeasureSleepsWhileItCalibratesAndNeverRaisesItsPriori
   std::uint32_t slept = 0;
   for (const std::uint32_t milliseconds : source.sleeps) slept += milliseconds;
   // The rounds' pauses and the rest of the 500 ms asleep; the probes' chains
-  // are all the processor time it takes: six rounds of both CPUs here.
+  // are all the processor time it takes: ten rounds of both CPUs here.
   EXPECT_GE(slept, 490u);
   EXPECT_EQ(source.Count("class 256"), 0);
   EXPECT_EQ(source.priority_class, os::PriorityClass::Normal);
   const double one_probe = (16 * 24'576.0 + 16 * 3'072.0 + 8 * 24'576.0 + 2 * 24'576.0) / 3.0e9;
-  EXPECT_LT(machine.processor_seconds, 12 * one_probe * 1.2);
-  EXPECT_EQ(core.runs.size(), 12u * 42u);
+  EXPECT_LT(machine.processor_seconds, 20 * one_probe * 1.2);
+  EXPECT_EQ(core.runs.size(), 20u * 42u);
 }
 
 TEST_F(CommandOptionsTest, OutputThatCannotBeWrittenEndsWithStatusOneAndSaysSo) {

@@ -17,7 +17,6 @@ CoreClockResult Figure(int cpu, double hz, double own = 0.0002, double elapsed =
   result.cpu = cpu;
   result.status = CpuStatus::Measured;
   result.hz = hz;
-  result.uncertainty = own;
   result.timing.own_uncertainty = own;
   result.timing.elapsed_seconds = elapsed;
   result.timing.stalled_seconds = stalled;
@@ -46,7 +45,8 @@ TEST(ClockHistoryTest, AFirstFigureGetsThePriorWanderWithFewDegreesOfFreedom) {
   CoreClockResult result = Figure(0, 3.5e9);
   history.Apply(result);
   // t(2) x sqrt(0.5 %^2 + (0.02 % / 1.96)^2)
-  EXPECT_NEAR(result.uncertainty, 4.303 * std::sqrt(0.005 * 0.005 + std::pow(0.0002 / 1.959964, 2)), 1e-4);
+  EXPECT_NEAR(result.wander_uncertainty, 4.303 * std::sqrt(0.005 * 0.005 + std::pow(0.0002 / 1.959964, 2)),
+              1e-4);
 }
 
 TEST(ClockHistoryTest, ASteadyClockNarrowsTheIntervalProbeByProbe) {
@@ -55,7 +55,7 @@ TEST(ClockHistoryTest, ASteadyClockNarrowsTheIntervalProbeByProbe) {
   for (int i = 0; i < 20; ++i) {
     CoreClockResult result = Figure(0, 3.5e9);
     history.Apply(result);
-    uncertainties.push_back(result.uncertainty);
+    uncertainties.push_back(result.wander_uncertainty);
   }
   // The first figure has no step yet, the second the first; from there each
   // step narrows it until the history is full.
@@ -84,8 +84,8 @@ TEST(ClockHistoryTest, AWanderingClockIsCoveredInNineOfTenSuccessivePairs) {
       if (i >= 10) {  // after the start, where the prior still weighs
         ++pairs;
         const double difference = std::fabs(*result.hz / *previous.hz - 1);
-        if (difference <= std::hypot(result.uncertainty, previous.uncertainty)) ++covered;
-        uncertainties.push_back(result.uncertainty);
+        if (difference <= std::hypot(result.wander_uncertainty, previous.wander_uncertainty)) ++covered;
+        uncertainties.push_back(result.wander_uncertainty);
       }
       previous = result;
     }
@@ -110,7 +110,7 @@ TEST(ClockHistoryTest, ACpuWithoutHistoryBorrowsTheMachinesWander) {
   ClockHistory empty;
   CoreClockResult alone = Figure(1, 3.4e9);
   empty.Apply(alone);
-  EXPECT_LT(newcomer.uncertainty, alone.uncertainty / 2);
+  EXPECT_LT(newcomer.wander_uncertainty, alone.wander_uncertainty / 2);
   // No step of its own yet: the machine's wander, at the weight of four steps.
   const ClockHistory::Wander wander = steady_machine.WanderOf(1);
   EXPECT_EQ(wander.degrees, 4.0);
@@ -173,6 +173,75 @@ TEST(ClockHistoryTest, TheMeanOfRoundsIsAMomentOfThemWithItsOwnShare) {
       1e-12);
   EXPECT_GT(history.UncertaintyOfMean(2, 1, 0.0002), history.UncertaintyOfMean(2, 4, 0.0002));
 }
+
+TEST(ClockHistoryTest, AFiguresUncertaintyIsItsOwnWhateverTheWanderAndTheProbingRate) {
+  // The same probes of a steady and of a wildly wandering clock, probed
+  // often and seldom: the figure's uncertainty is the probe's own every time,
+  // while the deprecated forecast follows the wander.
+  for (const double wander : {0.0, 0.05}) {
+    for (const double period : {0.1, 10.0}) {
+      ClockHistory history;
+      Deviates deviates;
+      for (int i = 0; i < 30; ++i) {
+        CoreClockResult result = Figure(0, 3.5e9 * std::exp(wander * deviates.Next()), 0.0007 + 1e-5 * i);
+        result.probed_unix_time = 1e9 + period * i;
+        history.Apply(result);
+        EXPECT_DOUBLE_EQ(result.uncertainty, 0.0007 + 1e-5 * i) << wander << " " << period << " " << i;
+        if (i > 20 && wander > 0) {
+          EXPECT_GT(result.wander_uncertainty, 10 * result.uncertainty);
+        }
+      }
+    }
+  }
+}
+
+// The wander is the root mean square of the log steps over 2 (the variance of
+// one figure about the clock is half that of a step between two), shrunk
+// towards the machine's and the prior's: exactly, for known steps.
+struct WanderCase {
+  std::vector<double> figures;
+  double expected_deviation;
+  double expected_degrees;
+};
+
+class WanderTest : public ::testing::TestWithParam<WanderCase> {};
+
+TEST_P(WanderTest, IsTheHalvedMeanSquareOfTheLogStepsShrunkTowardsThePrior) {
+  ClockHistory history;
+  for (const double hz : GetParam().figures) {
+    CoreClockResult result = Figure(0, hz);
+    history.Apply(result);
+  }
+  const ClockHistory::Wander wander = history.WanderOf(0);
+  EXPECT_NEAR(wander.deviation, GetParam().expected_deviation, 1e-12);
+  EXPECT_DOUBLE_EQ(wander.degrees, GetParam().expected_degrees);
+}
+
+// With n steps s_i of one CPU and the prior (2 steps of 0.5 %): the machine's
+// variance m = (2 x 0.005^2 + sum s_i^2 / 2) / (2 + n), weighing as
+// min(4, 2 + n) steps in the CPU's: (w m + sum s_i^2 / 2) / (w + n).
+double Expected(const std::vector<double>& steps) {
+  double half_squares = 0;
+  for (const double step : steps) half_squares += step * step / 2;
+  const double n = static_cast<double>(steps.size());
+  const double machine = (2 * 0.005 * 0.005 + half_squares) / (2 + n);
+  const double weight = std::min(4.0, 2 + n);
+  return std::sqrt((weight * machine + half_squares) / (weight + n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, WanderTest,
+                         ::testing::Values(
+                             // No step yet: the prior alone, at the weight of its two steps.
+                             WanderCase{{3e9}, 0.005, 2.0},
+                             // A dip to half the clock, and a rise to twice it: the same size in log terms.
+                             WanderCase{{3e9, 1.5e9}, Expected({std::log(0.5)}), 4.0},
+                             WanderCase{{3e9, 6e9}, Expected({std::log(2.0)}), 4.0},
+                             // Down and back up: two steps of one size.
+                             WanderCase{{3e9, 1.5e9, 3e9}, Expected({std::log(0.5), std::log(2.0)}), 6.0},
+                             WanderCase{
+                                 {3e9, 3.03e9, 3e9, 3.03e9, 3e9},
+                                 Expected({std::log(1.01), -std::log(1.01), std::log(1.01), -std::log(1.01)}),
+                                 8.0}));
 
 }  // namespace
 }  // namespace tarvo::coreclock

@@ -137,8 +137,10 @@ TEST_F(ProbeTest, AContendedAdditionChainStillGivesTheMultiplicationFigure) {
   EXPECT_NEAR(*result.hz / 3.4e9, 1.0, 1e-6);
   EXPECT_EQ(result.method, Method::MultiplicationChain);
   EXPECT_NEAR(result.chain_ratio, 1.025, 1e-6);
-  EXPECT_FALSE(result.agreement);
+  // The check agrees with the figure: a neighbour explains slower additions.
+  EXPECT_TRUE(result.agreement);
   EXPECT_TRUE(result.contention);
+  EXPECT_GT(result.check_sigmas, kCheckSigmas);
   EXPECT_EQ(OutcomeOf(result), Outcome::Figure);
 }
 
@@ -147,43 +149,79 @@ struct ChainCase {
   double addition_scale;
   bool figure;
   bool agreement;
+  bool contention;
 };
 
 class ChainCheckTest : public ProbeTest, public ::testing::WithParamInterface<ChainCase> {};
 
-TEST_P(ChainCheckTest, AnAdditionChainFasterThanTheMultiplicationsAllowWithholdsTheFigure) {
+TEST_P(ChainCheckTest, WithholdsTheFigureOnlyForARatioThatTheProbesErrorsAndANeighbourCannotExplain) {
   core.multiplication_cycles = GetParam().multiplication_cycles;
   core.addition_scale = GetParam().addition_scale;
   CoreClockProbe probe(core.Services());
   const CoreClockResult result = probe.ProbeHere(0);
   EXPECT_EQ(result.hz.has_value(), GetParam().figure);
   EXPECT_EQ(result.agreement, GetParam().agreement);
+  EXPECT_EQ(result.contention, GetParam().contention);
   EXPECT_EQ(OutcomeOf(result), GetParam().figure ? Outcome::Figure : Outcome::Disagreement);
   // Both chains' figures are kept either way, so that a reader can say how they differ.
   EXPECT_GT(result.addition.hz, 0);
   EXPECT_GT(result.multiplication.hz, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, ChainCheckTest,
-                         ::testing::Values(ChainCase{3.0, 1.0, true, true}, ChainCase{3.0, 1.019, true, true},
-                                           ChainCase{3.0, 1.05, true, false},
-                                           // Multiplications 1.5 % slower than three cycles: the additions
-                                           // run faster, within the tolerance; the figure stands.
-                                           ChainCase{3.045, 1.0, true, true},
-                                           // An older core whose multiplication takes four cycles.
-                                           ChainCase{4.0, 1.0, false, false},
-                                           ChainCase{3.09, 1.0, false, false}));
+// These windows have no scatter: the errors are the floor of what the model
+// leaves out (kCheckFloor), and the ratio is judged against four times that.
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ChainCheckTest,
+    ::testing::Values(ChainCase{3.0, 1.0, true, true, false},
+                      // Within the errors either way: nothing to say.
+                      ChainCase{3.0, 1.006, true, true, false}, ChainCase{3.006, 1.0, true, true, false},
+                      // Slower additions: a neighbour on the core, the figure stands.
+                      ChainCase{3.0, 1.019, true, true, true}, ChainCase{3.0, 1.05, true, true, true},
+                      ChainCase{3.0, 1.2, true, true, true},
+                      // Slower than a neighbour explains: a multiplication of two cycles reads 1.5.
+                      ChainCase{3.0, 1.3, false, false, false}, ChainCase{2.0, 1.0, false, false, false},
+                      // Faster additions beyond the errors: the multiplications' count is wrong.
+                      ChainCase{3.045, 1.0, false, false, false},
+                      // An older core whose multiplication takes four cycles.
+                      ChainCase{4.0, 1.0, false, false, false}, ChainCase{3.09, 1.0, false, false, false}));
 
-TEST_F(ProbeTest, AnAdditionChainFasterWithinTheToleranceWidensTheUncertainty) {
+TEST_F(ProbeTest, AnAdditionChainFasterWithinTheErrorsWidensTheUncertainty) {
   CoreClockProbe probe(core.Services());
   const CoreClockResult clean = probe.ProbeHere(0);
-  core.multiplication_cycles = 3.03;  // the multiplications read 1 % low
+  core.multiplication_cycles = 3.006;  // the multiplications read 0.2 % low
   const CoreClockResult doubtful = probe.ProbeHere(0);
   ASSERT_TRUE(doubtful.hz.has_value());
-  // 1.96 x 1 % / sqrt(3): the doubt of a figure that the additions outrun.
-  EXPECT_NEAR(doubtful.uncertainty, 1.959964 * (1 - 3.0 / 3.03) / std::sqrt(3.0), 1e-4);
+  EXPECT_TRUE(doubtful.agreement);
+  // 1.96 x 0.2 % / sqrt(3): the doubt of a figure that the additions outrun.
+  EXPECT_NEAR(doubtful.uncertainty, 1.959964 * (1 - 3.0 / 3.006) / std::sqrt(3.0), 1e-6);
   EXPECT_GT(doubtful.uncertainty, 100 * clean.uncertainty);
 }
+
+struct MovedCheckCase {
+  double later_hz;  // the clock from the addition windows on, after 3.5 GHz
+};
+
+class MovedCheckTest : public ProbeTest, public ::testing::WithParamInterface<MovedCheckCase> {};
+
+// A clock that changed while the probe ran moves the chains apart by as much:
+// the check counts that change among its errors, so the figure stands and no
+// neighbour is called, while the same ratio from a steady clock is judged.
+TEST_P(MovedCheckTest, AClockThatChangedDuringTheProbeExplainsTheChainsRatio) {
+  core.hz = 3.5e9;
+  core.change_at_run = kAddition;
+  core.hz_later = GetParam().later_hz;
+  CoreClockProbe probe(core.Services());
+  const CoreClockResult moved = probe.ProbeHere(0);
+  ASSERT_TRUE(moved.hz.has_value());
+  EXPECT_GT(std::fabs(moved.chain_ratio - 1), 0.01);
+  EXPECT_TRUE(moved.agreement);
+  EXPECT_FALSE(moved.contention);
+  EXPECT_LT(std::fabs(moved.check_sigmas), kCheckSigmas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, MovedCheckTest,
+                         ::testing::Values(MovedCheckCase{3.3e9},    // slower additions, not a neighbour
+                                           MovedCheckCase{3.7e9}));  // faster additions, not a wrong count
 
 struct ChangeCase {
   std::size_t at_run;  // the clock changes from this run on
@@ -259,7 +297,8 @@ TEST_P(HardwareCounterTest, TheCounterIsTheFigureAndTheChainsCheckIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, HardwareCounterTest,
-                         ::testing::Values(HardwareCase{1.0, 3.0, true}, HardwareCase{1.015625, 3.0, true},
+                         ::testing::Values(HardwareCase{1.0, 3.0, true}, HardwareCase{1.005, 3.0, true},
+                                           HardwareCase{1.015625, 3.0, false},
                                            HardwareCase{1.0625, 3.0, false},
                                            // The counter and the additions agree; the multiplications do not.
                                            HardwareCase{1.0, 3.3, false}));

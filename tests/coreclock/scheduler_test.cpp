@@ -114,6 +114,60 @@ TEST_F(SchedulerTest, ALongWaitBringsItsWholeShareTheWatchingRateEveryCpu) {
   EXPECT_EQ(Cpus(scheduler.Sample()), (std::vector<int>{0, 1, 3}));
 }
 
+// A system whose thread times move in clock ticks, as Windows' do: a probe
+// reads as no time at all or as a whole tick of 15.625 ms.
+class TickingMachine : public FakeMachine {
+ public:
+  double ThreadProcessorSeconds() override { return std::floor(processor_seconds / kTick) * kTick; }
+  double ThreadProcessorStepSeconds() override { return kTick; }
+  static constexpr double kTick = 0.015625;
+};
+
+struct ClockCase {
+  const char* name;
+  bool ticking;
+};
+
+class CoarseClockTest : public ::testing::TestWithParam<ClockCase> {
+ protected:
+  FakeSource source;
+  TickingMachine ticking;
+  FakeMachine fine;
+};
+
+TEST_P(CoarseClockTest, AtOneSampleASecondNearlyEverySampleGivesEachCpuANewFigureWithinTheShare) {
+  FakeMachine& machine = GetParam().ticking ? ticking : fine;
+  machine.online = {0, 1};
+  machine.affinity = {0, 1};
+  FakeCore core{source, machine};
+  core.hz = 3.0e9;  // a probe costs 0.23 ms
+  ProbeScheduler scheduler(core.Services());
+  const auto seconds = [&] {
+    return static_cast<double>(source.last_perf) / static_cast<double>(source.perf_frequency);
+  };
+  const double start = seconds();
+  int cpu_samples = 0;
+  int fresh = 0;
+  double probing = 0;
+  for (int sample = 0; sample < 80; ++sample) {
+    source.last_perf += std::llround(1.0 * static_cast<double>(source.perf_frequency));
+    std::set<int> probed;
+    for (const CoreClockResult& result : scheduler.Sample()) {
+      if (result.hz) probed.insert(result.cpu);
+      probing += result.probe_seconds;
+    }
+    cpu_samples += 2;
+    fresh += static_cast<int>(probed.size());
+  }
+  EXPECT_GE(fresh, cpu_samples * 95 / 100) << GetParam().name;
+  // And within the background share of one core, the burst aside.
+  EXPECT_LE(probing, 0.001 * (seconds() - start) + 0.002) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, CoarseClockTest,
+                         ::testing::Values(ClockCase{"ticking", true}, ClockCase{"fine", false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(SchedulerTest, CpusAreTakenInOrderOfNeedAndNoneTwiceInASample) {
   core.hz = 3.0e9;
   // Room for one probe a second, and no burst.
@@ -183,11 +237,15 @@ TEST_F(SchedulerTest, RecordsKeepTheLatestTheLastFigureAndTheProbesByOutcome) {
   EXPECT_EQ(records[2].probes.Of(Outcome::NotAllowed), 2u);
   EXPECT_FALSE(records[2].last_figure.has_value());
   EXPECT_EQ(scheduler.Newest()->cpu, 3);
-  // The history has made the uncertainty: the prior's at first, narrower once
-  // the CPU's figures have a step between them.
-  EXPECT_GT(first[0].uncertainty, 0.02);
+  // The history has made the deprecated forecast: the prior's at first,
+  // narrower once the CPU's figures have a step between them; the figure's
+  // uncertainty is the probe's own, and the movement spans the CPU's figures.
+  EXPECT_GT(first[0].wander_uncertainty, 0.02);
   const std::vector<CoreClockResult> third = scheduler.ProbeAll();
-  EXPECT_LT(third[0].uncertainty, first[0].uncertainty);
+  EXPECT_LT(third[0].wander_uncertainty, first[0].wander_uncertainty);
+  EXPECT_EQ(third[0].uncertainty, third[0].timing.own_uncertainty);
+  ASSERT_TRUE(third[0].movement.has_value());
+  EXPECT_EQ(third[0].movement->figures, 3);
 }
 
 TEST_F(SchedulerTest, EveryResultCanBeTakenOnceInOrder) {

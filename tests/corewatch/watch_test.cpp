@@ -50,6 +50,15 @@ TEST(CoreClockWatchTest, EachCpusRowSaysItsStateWithTheLastFigure) {
   watch.Add(PinFailed(3, kStart + 2));
   CoreClockResult with_kernel = Measured(4, kStart + 3, 2999.6e6, 0.00012);
   with_kernel.kernel_hz = 3.0e9;
+  coreclock::Movement movement;
+  movement.lookback_seconds = 60;
+  movement.figures = 40;
+  movement.lowest_hz = 2612.4e6;
+  movement.p10_hz = 2950.2e6;
+  movement.median_hz = 3000e6;
+  movement.p90_hz = 3209.6e6;
+  movement.highest_hz = 3240e6;
+  with_kernel.movement = movement;
   watch.Add(with_kernel);
 
   const std::vector<CpuRow> rows = watch.Rows(testing::GermanSettings());
@@ -61,15 +70,15 @@ TEST(CoreClockWatchTest, EachCpusRowSaysItsStateWithTheLastFigure) {
   const std::vector<Expected> expected = {
       {CpuState::Measured,
        {"CPU 0", "3.421 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "measured", "3.250 MHz",
-        "5,0 %", ""}},
+        "5,0 %", "", "", ""}},
       {CpuState::ChainsDisagree,
        {"CPU 1", "3.300 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "chains disagree",
-        "3.135 MHz", "5,0 %", ""}},
-      {CpuState::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", ""}},
-      {CpuState::Failed, {"CPU 3", "", "", "", "failed", "", "", ""}},
+        "3.135 MHz", "5,0 %", "", "", ""}},
+      {CpuState::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", "", "", ""}},
+      {CpuState::Failed, {"CPU 3", "", "", "", "failed", "", "", "", "", ""}},
       {CpuState::Measured,
        {"CPU 4", "3.000 MHz", testing::Narrow("± 0,012 %"), "multiplication chain", "measured", "2.850 MHz",
-        "5,0 %", "3.000 MHz"}},
+        "5,0 %", "3.000 MHz", "2.950-3.210 MHz", "2.612-3.240 MHz"}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i].state, expected[i].state) << "row " << i;

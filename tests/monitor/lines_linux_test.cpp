@@ -39,13 +39,15 @@ TEST_F(TextLineTest, ShowsLocalTimeAndMegahertzWithTheLocaleSeparators) {
       TextLine(FourCpus(), testing::EnglishSettings()),
       "2024-05-01 14:03:07.512+02:00  counter 2,095.9 MHz (invariant)  core clock lowest 3,500.1 "
       "median 3,645.1 highest 3,790.0 MHz  cpu0 3,500.1 (± 0.4 %, hardware counter, away 5.1 %; kernel "
-      "3,600.0)  cpu1 3,790.0 (± 1.5 %, multiplication chain, away 0.0 %)  cpu2 none (the chains disagree: "
+      "3,600.0)  cpu1 3,790.0 (± 1.5 %, multiplication chain, away 0.0 %, moved 3,741.2 to 3,800.0 (10-90 % "
+      "of 60 in 60.0 s))  cpu2 none (the chains disagree: "
       "addition faster than multiplication)  cpu4 none\n");
   EXPECT_EQ(
       TextLine(FourCpus(), testing::GermanSettings()),
       "2024-05-01 14:03:07.512+02:00  counter 2.095,9 MHz (invariant)  core clock lowest 3.500,1 "
       "median 3.645,1 highest 3.790,0 MHz  cpu0 3.500,1 (± 0,4 %, hardware counter, away 5,1 %; kernel "
-      "3.600,0)  cpu1 3.790,0 (± 1,5 %, multiplication chain, away 0,0 %)  cpu2 none (the chains disagree: "
+      "3.600,0)  cpu1 3.790,0 (± 1,5 %, multiplication chain, away 0,0 %, moved 3.741,2 to 3.800,0 (10-90 % "
+      "of 60 in 60,0 s))  cpu2 none (the chains disagree: "
       "addition faster than multiplication)  cpu4 none\n");
 }
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <streambuf>
 #include <numeric>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -215,7 +215,9 @@ TEST_F(RunTest, CsvStartsWithTheHeader) {
   const std::vector<std::string> lines = Lines(out.str());
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].starts_with("time,unix_time,")) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(",cpu1_stall_share")) << lines[0];
+  EXPECT_NE(lines[0].find(",cpu1_stall_share,cpu0_movement_lookback_seconds,"), std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(",cpu1_wander_uncertainty")) << lines[0];
   EXPECT_TRUE(lines[1].starts_with("2024-05-01T12:01:41.000Z,")) << lines[1];
 }
 
@@ -280,7 +282,8 @@ TEST(DeliverOutputTest, SaysWhyTheOutputWasLostWhereTheWriteGaveAReason) {
     const char* message;
   };
   for (const Case& c : {
-           Case{"a full disk", ENOSPC, "CPUSpeed: cannot write to standard output: No space left on device\n"},
+           Case{"a full disk", ENOSPC,
+                "CPUSpeed: cannot write to standard output: No space left on device\n"},
            Case{"a closed output", EBADF, "CPUSpeed: cannot write to standard output: Bad file descriptor\n"},
            Case{"no reason", 0, "CPUSpeed: cannot write to standard output\n"},
        }) {

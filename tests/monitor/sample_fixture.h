@@ -40,6 +40,7 @@ inline MonitorSample FourCpus() {
   cpu0.latest->stall_share = 0.0512345;
   cpu0.latest->spread = 0.0011771;
   cpu0.latest->kernel_hz = 3600000000;
+  cpu0.latest->wander_uncertainty = 0.0051;
   cpu0.last_figure = cpu0.latest;
   cpu0.probes.by_outcome = {12, 0, 0, 1};
 
@@ -49,10 +50,23 @@ inline MonitorSample FourCpus() {
   cpu1.latest->stall_share = 0;
   cpu1.latest->spread = 0.0010039;
   cpu1.latest->chain_ratio = 1.031;
-  cpu1.latest->agreement = false;
+  cpu1.latest->check_sigmas = 15.2;
+  cpu1.latest->agreement = true;
   cpu1.latest->contention = true;
+  cpu1.latest->wander_uncertainty = 0.0213;
+  coreclock::Movement movement;
+  movement.lookback_seconds = 60;
+  movement.seconds = 59.2;
+  movement.figures = 60;
+  movement.lowest_hz = 3.70e9;
+  movement.p10_hz = 3.7412e9;
+  movement.median_hz = 3.78e9;
+  movement.p90_hz = 3.80e9;
+  movement.highest_hz = 3.82e9;
+  cpu1.latest->movement = movement;
   cpu1.last_figure = cpu1.latest;
   cpu1.probes.by_outcome = {13, 0, 0, 0};
+  cpu1.figures_hz_sum = 13 * 3790049999.6;
 
   coreclock::CpuRecord cpu2{2, {}, {}, {}};
   coreclock::CoreClockResult disagreeing =
@@ -60,6 +74,8 @@ inline MonitorSample FourCpus() {
   disagreeing.hz.reset();
   disagreeing.agreement = false;
   disagreeing.multiplication.windows = 16;
+  disagreeing.chain_ratio = 0.74;
+  disagreeing.check_sigmas = -150;
   cpu2.latest = disagreeing;
   cpu2.last_figure = FigureOf(2, 3650000000, coreclock::Method::MultiplicationChain, 1714564980.3);
   cpu2.last_figure->uncertainty = 0.0061;

@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         CoreClockNameCase{"Explanation", [](K w) -> const gui::Control& { return w.memExplanation; },
                           "About the core clock"},
         // Buttons are named by their captions, without the access key's mark.
+        CoreClockNameCase{"Bands", [](K w) -> const gui::Control& { return w.ckbxUncertaintyBands; },
+                          "Bands show each figure's uncertainty"},
         CoreClockNameCase{"Pause", [](K w) -> const gui::Control& { return w.btnPause; }, "Pause"},
         CoreClockNameCase{"Save", [](K w) -> const gui::Control& { return w.btnSave; }, "Save..."},
         CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"}),
@@ -242,7 +244,7 @@ TEST_F(CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     EXPECT_TRUE(QString::fromStdString(name).contains(letter))
         << widget->metaObject()->className() << " announced as \"" << name << "\"";
   }
-  EXPECT_EQ(controls, 6);
+  EXPECT_EQ(controls, 7);
 }
 
 TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndTheTableDescribesItsRows) {
@@ -252,9 +254,11 @@ TEST_F(CoreClockWindowAccessibilityTest, ThePauseButtonIsNamedByItsCaptionAndThe
   EXPECT_EQ(NameOf(pause), "Resume");
   UserClicks(window->btnPause);
   EXPECT_EQ(NameOf(pause), "Pause");
-  EXPECT_EQ(Accessible(gui::WidgetOf(window->tblCpus))->text(QAccessible::Description).toStdString(),
-            "One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest "
-            "probe, the work per second, the share of time it was away and the kernel's own figure.");
+  EXPECT_EQ(
+      Accessible(gui::WidgetOf(window->tblCpus))->text(QAccessible::Description).toStdString(),
+      "One row per CPU: its latest core clock, the figure's uncertainty, the method, the state of its "
+      "latest probe, the work per second, the share of time it was away, the kernel's own figure, and "
+      "how much the clock moved over the last 60 seconds (10th to 90th percentile, lowest to highest).");
   // The explanation is read as the text it is.
   EXPECT_EQ(
       qobject_cast<const QPlainTextEdit*>(gui::WidgetOf(window->memExplanation))->toPlainText().toStdString(),
@@ -265,6 +269,8 @@ TEST_F(CoreClockWindowAccessibilityTest, TheChartNamesEachCpusLatestFigureAndThe
   window->Open();
   const QWidget* plot = gui::WidgetOf(window->chartCoreClock);
   EXPECT_EQ(Accessible(plot)->role(), QAccessible::Chart);
+  // The bands of the figures' uncertainty, which reach above the figures.
+  window->ckbxUncertaintyBands.SetChecked(true);
   CounterRate(1, 2.1e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 1, 3.2e9), MeasuredProbe(1, 1, 2.8e9)}));
   CounterRate(2, 2.1e9);
@@ -272,7 +278,8 @@ TEST_F(CoreClockWindowAccessibilityTest, TheChartNamesEachCpusLatestFigureAndThe
   window->chartCoreClock.Repaint();
   // The MHz in view reach from the counter rate to the top of CPU 0's band (0.4 % above 3300).
   EXPECT_EQ(Accessible(plot)->text(QAccessible::Description).toStdString(),
-            "Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 latest 3300 MHz at 2, CPU 1 latest "
+            "Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 (band: the figure's 95 % "
+            "uncertainty) latest 3300 MHz at 2, CPU 1 (band: the figure's 95 % uncertainty) latest "
             "2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2100 to 3313.2.");
 
   // Past the page: the view has moved on, CPU 1's latest probe gave no
@@ -280,10 +287,10 @@ TEST_F(CoreClockWindowAccessibilityTest, TheChartNamesEachCpusLatestFigureAndThe
   CounterRate(310, 2.0e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.4e9), DisagreeingProbe(1, 310)}));
   window->chartCoreClock.Repaint();
-  EXPECT_EQ(
-      Accessible(plot)->text(QAccessible::Description).toStdString(),
-      "Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 latest 3400 MHz at 310, CPU 1 latest "
-      "2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
+  EXPECT_EQ(Accessible(plot)->text(QAccessible::Description).toStdString(),
+            "Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 (band: the figure's 95 % "
+            "uncertainty) latest 3400 MHz at 310, CPU 1 (band: the figure's 95 % uncertainty) latest "
+            "2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
 }
 
 }  // namespace

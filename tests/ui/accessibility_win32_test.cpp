@@ -179,6 +179,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, EveryControlSaysWhatItIs) {
       {window->tblCpus, "Core clock of each CPU"},
       {window->memExplanation, "About the core clock"},
       // Buttons are named by their captions, without the access key's mark.
+      {window->ckbxUncertaintyBands, "Bands show each figure's uncertainty"},
       {window->btnPause, "Pause"},
       {window->btnSave, "Save..."},
       {window->btnClose, "Close"},
@@ -187,9 +188,11 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, EveryControlSaysWhatItIs) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ClientObject(Hwnd(c.control)).Name(), Wide(c.name));
   }
-  EXPECT_EQ(ClientObject(Hwnd(window->tblCpus)).Description(),
-            L"One row per CPU: its latest core clock, the uncertainty, the method, the state of its latest "
-            L"probe, the work per second, the share of time it was away and the kernel's own figure.");
+  EXPECT_EQ(
+      ClientObject(Hwnd(window->tblCpus)).Description(),
+      L"One row per CPU: its latest core clock, the figure's uncertainty, the method, the state of its "
+      L"latest probe, the work per second, the share of time it was away, the kernel's own figure, and "
+      L"how much the clock moved over the last 60 seconds (10th to 90th percentile, lowest to highest).");
   // A caption that changes renames its button.
   const ClientObject pause(Hwnd(window->btnPause));
   UserClicks(window->btnPause);
@@ -211,7 +214,7 @@ TEST_F(Win32CoreClockWindowAccessibilityTest, NoControlIsLeftWithoutAName) {
     ++controls;
     ExpectAnnouncedWithAName(hwnd, kind);
   }
-  EXPECT_EQ(controls, 6);
+  EXPECT_EQ(controls, 7);
 }
 
 TEST_F(Win32CoreClockWindowAccessibilityTest,
@@ -219,6 +222,8 @@ TEST_F(Win32CoreClockWindowAccessibilityTest,
   window->Open();
   const ClientObject chart(Hwnd(window->chartCoreClock));
   EXPECT_EQ(chart.Role(), ROLE_SYSTEM_CHART);
+  // The bands of the figures' uncertainty, which reach above the figures.
+  window->ckbxUncertaintyBands.SetChecked(true);
   CounterRate(1, 2.1e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 1, 3.2e9), MeasuredProbe(1, 1, 2.8e9)}));
   CounterRate(2, 2.1e9);
@@ -226,7 +231,8 @@ TEST_F(Win32CoreClockWindowAccessibilityTest,
   Draw(window->chartCoreClock);
   // The MHz in view reach from the counter rate to the top of CPU 0's band (0.4 % above 3300).
   EXPECT_EQ(chart.Description(),
-            L"Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 latest 3300 MHz at 2, CPU 1 latest "
+            L"Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 (band: the figure's 95 % "
+            L"uncertainty) latest 3300 MHz at 2, CPU 1 (band: the figure's 95 % uncertainty) latest "
             L"2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2100 to 3313.2.");
 
   // Past the page: the view has moved on, CPU 1's latest probe gave no
@@ -234,10 +240,10 @@ TEST_F(Win32CoreClockWindowAccessibilityTest,
   CounterRate(310, 2.0e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.4e9), DisagreeingProbe(1, 310)}));
   Draw(window->chartCoreClock);
-  EXPECT_EQ(
-      chart.Description(),
-      L"Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 latest 3400 MHz at 310, CPU 1 latest "
-      L"2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
+  EXPECT_EQ(chart.Description(),
+            L"Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 (band: the figure's 95 % "
+            L"uncertainty) latest 3400 MHz at 310, CPU 1 (band: the figure's 95 % uncertainty) latest "
+            L"2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
 }
 
 }  // namespace

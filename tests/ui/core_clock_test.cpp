@@ -20,7 +20,7 @@ namespace {
 // The caption's first line for a figure: whole MHz, then a 95 % interval that
 // never reads as nothing.
 std::string Figure(const std::string& mhz) {
-  return "Core clock " + mhz + Narrow(" MHz ± [0-9]\\.[0-9]+ %\n");
+  return "Core clock " + mhz + Narrow(" MHz ± (< )?[0-9]\\.[0-9]+ %\n");
 }
 
 class CoreClockWindowTest : public WindowTest {
@@ -56,27 +56,35 @@ TEST_F(CoreClockWindowTest, TheFigureAppearsWithTheFirstSampleAndTheCpusTakeTurn
   EXPECT_EQ(w.lblClockspeed.Caption(), "600,000,000 Hz");
   ExpectCaption(w, Figure("2,800") + "CPU 1, mul\\. chain, away 0\\.0 %");
 
-  // Round again; the clock of CPU 0 has changed meanwhile.
+  // Round again; the clock of CPU 0 has changed meanwhile. With three figures
+  // of it, the second line says how far its clock moved over the last minute.
   core.cpu_hz[0] = 3.6e9;
   QueueTimedTick(600e6);
   Tick();
-  ExpectCaption(w, Figure("3,600") + "CPU 0, mul\\. chain, away 0\\.0 %");
+  ExpectCaption(w, Figure("3,600") + "CPU 0: 10-90 % 3,200-3,520");
   // The read-out and chart go on as before.
   EXPECT_EQ(w.Series1->Count(), 2);
 }
 
-TEST_F(CoreClockWindowTest, TheFirstFigureHasTheWideIntervalOfAClockNotKnownYet) {
+TEST_F(CoreClockWindowTest, TheFiguresUncertaintyIsItsProbesOwnFromTheFirstFigureOn) {
+  // Every probe's multiplication windows scatter alike (the warm-up, the long
+  // halves and the short windows: 33 runs a probe), so every probe measures
+  // its figure equally well however much history there is.
+  for (int probe = 0; probe < 40; ++probe) {
+    for (int run = 0; run < 33; ++run) core.multiplication_scale.push_back(run % 2 == 0 ? 1.002 : 0.998);
+  }
   TfrmCPUSpeed& w = Create();
   QueuePrimingTick();
   Tick();
-  // No history: the prior wander of 0.5 % with Student's t for two degrees of freedom.
-  EXPECT_EQ(w.lblCoreClock.Caption(), Narrow("Core clock 3,200 MHz ± 2.2 %\nCPU 0, mul. chain, away 0.0 %"));
-  // The same clock again and again: the interval narrows sample by sample.
+  const std::string first = w.lblCoreClock.Caption().substr(0, w.lblCoreClock.Caption().find('\n'));
+  ExpectCaption(w, Narrow("Core clock 3,200 MHz ± 0\\.[0-9]+ %\nCPU 0, mul\\. chain, away 0\\.0 %"));
   for (int sample = 0; sample < 6; ++sample) {
     QueueTimedTick(600e6);
     Tick();
   }
-  ExpectCaption(w, Narrow("Core clock 3,200 MHz ± 0\\.[0-9] %\nCPU 0, mul\\. chain, away 0\\.0 %"));
+  // The same "±" six samples on: no narrowing as the history grows.
+  const std::string later = w.lblCoreClock.Caption().substr(0, w.lblCoreClock.Caption().find('\n'));
+  EXPECT_EQ(later, first);
 }
 
 TEST_F(CoreClockWindowTest, FiguresAndTheTimeAwayAreShownInTheLocaleOfTheUser) {
@@ -87,7 +95,8 @@ TEST_F(CoreClockWindowTest, FiguresAndTheTimeAwayAreShownInTheLocaleOfTheUser) {
   QueuePrimingTick();
   Tick();
   ExpectCaption(
-      w, Narrow("Core clock 3\\.200 MHz ± [0-9],[0-9]+ %\nCPU 0, mul\\. chain, away [1-9][0-9]?,[0-9] %"));
+      w,
+      Narrow("Core clock 3\\.200 MHz ± (< )?[0-9],[0-9]+ %\nCPU 0, mul\\. chain, away [1-9][0-9]?,[0-9] %"));
 }
 
 TEST_F(CoreClockWindowTest, ADisagreementIsSaidBesideTheLastFigure) {
@@ -165,7 +174,7 @@ TEST_F(CoreClockWindowTest, TheButtonOpensTheCoreClockWindowWithTheExplanationAn
   const auto cell = [&](int row, int column) { return window.tblCpus.Cell(row, column); };
   EXPECT_EQ(cell(0, 0), "CPU 0");
   EXPECT_EQ(cell(0, 1), "3,200 MHz");
-  EXPECT_TRUE(std::regex_match(cell(0, 2), std::regex(Narrow("± [0-9]\\.[0-9] %")))) << cell(0, 2);
+  EXPECT_TRUE(std::regex_match(cell(0, 2), std::regex(Narrow("± (< )?[0-9]\\.[0-9]+ %")))) << cell(0, 2);
   EXPECT_EQ(cell(0, 3), "multiplication chain");
   EXPECT_EQ(cell(0, 4), "measured");
   EXPECT_EQ(cell(0, 5), "3,200 MHz");
@@ -173,6 +182,9 @@ TEST_F(CoreClockWindowTest, TheButtonOpensTheCoreClockWindowWithTheExplanationAn
   EXPECT_EQ(cell(0, 7), "");
   EXPECT_EQ(cell(1, 1), "2,800 MHz");
   EXPECT_EQ(cell(1, 7), "2,750 MHz");
+  // How far each CPU's clock moved over the last minute: not at all here.
+  EXPECT_EQ(cell(0, 8), "3,200-3,200 MHz");
+  EXPECT_EQ(cell(0, 9), "3,200-3,200 MHz");
   // The keyboard's way in, from the main window: the same window again.
   const corewatch::CoreClockWindow* const opened = w.frmCoreClock.get();
   w.frmCoreClock->Close();

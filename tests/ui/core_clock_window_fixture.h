@@ -32,6 +32,24 @@ inline coreclock::CoreClockResult MeasuredProbe(int cpu, double seconds, double 
   return MeasuredResult(cpu, kCoreClockStart + seconds, hz, uncertainty);
 }
 
+// The same with the clock's movement over the minute before it: its 10th and
+// 90th percentile (and lowest and highest 5 % beyond them).
+inline coreclock::CoreClockResult MovedProbe(int cpu, double seconds, double hz, double p10_hz,
+                                             double p90_hz) {
+  coreclock::CoreClockResult result = MeasuredProbe(cpu, seconds, hz, 0.001);
+  coreclock::Movement movement;
+  movement.lookback_seconds = 60;
+  movement.seconds = 59;
+  movement.figures = 60;
+  movement.lowest_hz = p10_hz * 0.95;
+  movement.p10_hz = p10_hz;
+  movement.median_hz = hz;
+  movement.p90_hz = p90_hz;
+  movement.highest_hz = p90_hz * 1.05;
+  result.movement = movement;
+  return result;
+}
+
 // A probe whose check withheld the figure.
 inline coreclock::CoreClockResult DisagreeingProbe(int cpu, double seconds) {
   return DisagreeingResult(cpu, kCoreClockStart + seconds);
@@ -103,7 +121,9 @@ class CoreClockWindowFixture : public ::testing::Test {
   const chart::LineSeries* Line(const std::string& title) const {
     const chart::Chart& model = window->chartCoreClock.Model();
     for (std::size_t s = 0; s < model.SeriesCount(); ++s) {
-      if (model.SeriesAt(s).Title() == title) return &model.SeriesAt(s);
+      // A CPU's line is named with what its band shows after its name: "CPU 0 (band: ...)".
+      const std::string& held = model.SeriesAt(s).Title();
+      if (held == title || held.starts_with(title + " (")) return &model.SeriesAt(s);
     }
     return nullptr;
   }

@@ -71,7 +71,8 @@ class CoreClockPauseTest : public CoreClockWindowFixture, public ::testing::With
     std::vector<LineShown> lines;
     for (const SeriesShown& series : ChartShown()) {
       if (series.title.rfind("CPU ", 0) != 0 || series.y.empty()) continue;
-      lines.push_back({series.title, series.y.size(), series.y.back()});
+      // The CPU's name, without what its band shows.
+      lines.push_back({series.title.substr(0, series.title.find(" (")), series.y.size(), series.y.back()});
     }
     return lines;
   }
@@ -161,8 +162,51 @@ TEST_F(CoreClockFollowTest, TheViewMovesOnByHalfAPageAndAfterAPauseResumesAtTheN
 
 // Each figure's band is its 95 % interval; one wider than the figure itself
 // (a clock that wandered wildly) ends at 0 MHz, never below.
+TEST_F(CoreClockFollowTest, TheBandsAreTheClocksTenToNinetyPercentRangeAndTheLegendSaysSo) {
+  window->Open();
+  EXPECT_FALSE(window->ckbxUncertaintyBands.Checked());
+  ASSERT_TRUE(Sample({MovedProbe(0, 10, 3.2e9, 3.0e9, 3.3e9), MeasuredProbe(1, 10, 2.8e9)}));
+  ASSERT_TRUE(Sample({MovedProbe(0, 11, 3.1e9, 2.9e9, 3.25e9)}));
+  const chart::LineSeries* cpu0 = Line("CPU 0");
+  const chart::LineSeries* cpu1 = Line("CPU 1");
+  ASSERT_NE(cpu0, nullptr);
+  ASSERT_NE(cpu1, nullptr);
+  EXPECT_EQ(cpu0->Title(), "CPU 0 (band: 10-90 % of the last 60 s)");
+  ASSERT_EQ(cpu0->Count(), 2U);
+  constexpr double kMHz = 0.01;
+  EXPECT_NEAR(cpu0->LowValue(0), 3000.0, kMHz);
+  EXPECT_NEAR(cpu0->HighValue(0), 3300.0, kMHz);
+  EXPECT_NEAR(cpu0->LowValue(1), 2900.0, kMHz);
+  EXPECT_NEAR(cpu0->HighValue(1), 3250.0, kMHz);
+  // No movement yet: no band, not the figure's uncertainty in its place.
+  EXPECT_NEAR(cpu1->LowValue(0), 2800.0, kMHz);
+  EXPECT_NEAR(cpu1->HighValue(0), 2800.0, kMHz);
+  // The table says the same ranges.
+  EXPECT_EQ(window->tblCpus.Cell(0, 8), "2,900-3,250 MHz");
+  EXPECT_EQ(window->tblCpus.Cell(0, 9), "2,755-3,412 MHz");
+  EXPECT_EQ(window->tblCpus.Cell(1, 8), "");
+
+  // The box switches every line's band to the figure's uncertainty, and the legend with it.
+  window->ckbxUncertaintyBands.SetChecked(true);
+  cpu0 = Line("CPU 0");
+  ASSERT_NE(cpu0, nullptr);
+  EXPECT_EQ(cpu0->Title(), "CPU 0 (band: the figure's 95 % uncertainty)");
+  ASSERT_EQ(cpu0->Count(), 2U);
+  EXPECT_NEAR(cpu0->LowValue(1), 3100.0 * 0.999, kMHz);
+  EXPECT_NEAR(cpu0->HighValue(1), 3100.0 * 1.001, kMHz);
+  // And back; a later probe gets the band asked for.
+  window->ckbxUncertaintyBands.SetChecked(false);
+  ASSERT_TRUE(Sample({MovedProbe(0, 12, 3.0e9, 2.8e9, 3.2e9)}));
+  cpu0 = Line("CPU 0");
+  ASSERT_EQ(cpu0->Count(), 3U);
+  EXPECT_NEAR(cpu0->LowValue(1), 2900.0, kMHz);
+  EXPECT_NEAR(cpu0->LowValue(2), 2800.0, kMHz);
+  EXPECT_NEAR(cpu0->HighValue(2), 3200.0, kMHz);
+}
+
 TEST_F(CoreClockFollowTest, TheBandIsTheIntervalAndEndsAtZero) {
   window->Open();
+  window->ckbxUncertaintyBands.SetChecked(true);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 10, 3.2e9, 0.05), MeasuredProbe(1, 10, 1.5e9, 1.4)}));
   ASSERT_TRUE(Sample({MeasuredProbe(0, 11, 3.0e9, 2.0)}));
   const chart::LineSeries* cpu0 = Line("CPU 0");
