@@ -50,7 +50,13 @@ start_on_free_port() {
       fi
       sleep 0.1
     done
-    kill -TERM "$pid" 2>/dev/null
+    # Still running without the answer: not a port another server held.
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      echo "FAIL: $name runs but $path has no '$mark' after 30 s: $(tail -3 "$work/$name.err")"
+      exit 1
+    fi
     wait "$pid" 2>/dev/null
   done
   echo "FAIL: $name did not start: $(tail -3 "$work/$name.err")"
