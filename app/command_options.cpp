@@ -65,6 +65,7 @@ int Monitor(OptionArguments& options, CommandContext& context) {
   given.format = options.Value("--format");
   given.metrics_file = options.Value("--metrics-file");
   given.openmetrics_file = options.Value("--openmetrics-file");
+  given.listen = options.Value("--listen");
   options.ExpectNoMore();
   const monitor::ParsedOptions parsed = monitor::ParseMonitorOptions(given);
   if (!parsed.options) throw UsageError(parsed.error);
@@ -105,7 +106,7 @@ const std::vector<Command> kCommands = {
      "measure without a window: the counter rate, and the core clock of every CPU with its uncertainty, "
      "method and the share of time it was away; --json writes one JSON object",
      Measure},
-    {"--monitor", monitor::kMonitorUsage, monitor::kMonitorSummary, Monitor},
+    {"--monitor", monitor::kMonitorUsage, monitor::MonitorSummary(), Monitor},
     {"--load-test", loadtest::kLoadTestUsage, loadtest::kLoadTestSummary, LoadTest},
     {"--counter-check", loadtest::kCounterCheckUsage, loadtest::kCounterCheckSummary, CounterCheck},
     {"--help", "--help", "show this help and end", Help},
@@ -134,7 +135,8 @@ int Help(OptionArguments& options, CommandContext& context) {
     text += "\n" + name +
             " is TARVO CPU Speed without its window: it measures the rate of the processor's\n"
             "time-stamp counter and the clock the cores really run at, once (--measure) or\n"
-            "continuously for a Prometheus node exporter (--monitor).\n\n";
+            "continuously for " +
+            monitor::ExporterForHelp() + " (--monitor).\n\n";
   }
   for (const Command& command : Commands())
     text += "  " + command.usage + "\n      " + command.summary + "\n";

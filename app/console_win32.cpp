@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/text/format.h"
+
 namespace tarvo::app {
 
 namespace {
@@ -23,5 +25,9 @@ void UseCallersConsole() {
   if (!has_output) std::freopen("CONOUT$", "w", stdout);
   if (!has_error) std::freopen("CONOUT$", "w", stderr);
 }
+
+bool IsSystemHelpRequest(const std::string& argument) { return argument == "/?"; }
+
+void UseConsoleText() { text::UseAsciiPlusMinus(); }
 
 }  // namespace tarvo::app

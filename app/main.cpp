@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     // the backslash too).
     services.program_name = std::filesystem::path(invoked).filename().string();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!arguments.empty() && arguments.front().starts_with("--")) tarvo::app::UseConsoleText();
     if (const std::optional<int> status =
             tarvo::app::RunCommandOptions(arguments, std::cout, std::cerr, services)) {
       return *status;

@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "app/command_options.h"
+#include "app/console.h"
 #include "app/stop_requests.h"
 
 int main(int argc, char** argv) {
   tarvo::app::HoldStopRequestsForTheMonitor(argc, argv);
   const std::string invoked = argc > 0 ? argv[0] : "cpuspeed-monitor";
   const std::string name = std::filesystem::path(invoked).filename().string();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // "/?" alone, where the system asks for help so, is --help.
+  if (arguments.size() == 1 && tarvo::app::IsSystemHelpRequest(arguments.front())) arguments = {"--help"};
+  if (!arguments.empty() && arguments.front().starts_with("--")) tarvo::app::UseConsoleText();
 
   tarvo::app::CommandServices services;
   services.window = false;

@@ -5,6 +5,7 @@
 
 #include "coreclock/scheduler.h"
 #include "monitor/clock.h"
+#include "monitor/endpoint.h"
 #include "monitor/metrics_file.h"
 #include "monitor/monitor.h"
 #include "platform/text/format.h"
@@ -16,9 +17,11 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
                       const std::string& version) {
   std::unique_ptr<MonitorClock> clock;
   std::optional<MetricsFile> metrics;
+  std::optional<MetricsEndpoint> endpoint;
   try {
     clock = MakeSystemClock();
     if (!options.metrics_file.empty()) metrics.emplace(options.metrics_file);
+    if (options.listen) endpoint.emplace(*options.listen, version);
   } catch (const Exception& failure) {
     err << program_name << ": " << failure.Message << "\n" << std::flush;
     return 1;
@@ -34,7 +37,10 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
   settings.history.movement_period_seconds = options.period_seconds;
   coreclock::ProbeScheduler scheduler(with_clock, settings);
   Monitor monitor(*services.source, *clock, &scheduler);
-  return RunMonitor(options, monitor, *clock, metrics ? &*metrics : nullptr, out, err,
+  MonitorOutputs outputs;
+  if (metrics) outputs.metrics = &*metrics;
+  if (endpoint) outputs.publish = [&endpoint](const std::string& figures) { endpoint->Publish(figures); };
+  return RunMonitor(options, monitor, *clock, outputs, out, err,
                     text::CurrentFormatSettings(), program_name, version);
 }
 

@@ -67,8 +67,16 @@ MonitorSample Monitor::TakeSample() {
   return sample;
 }
 
+std::string WriteFailuresText(std::uint64_t failures) {
+  return "# HELP tarvo_cpu_speed_metrics_file_write_failures_total Writes of the metrics file that failed "
+         "since the monitor started.\n"
+         "# TYPE tarvo_cpu_speed_metrics_file_write_failures_total counter\n"
+         "tarvo_cpu_speed_metrics_file_write_failures_total " +
+         std::to_string(failures) + "\n";
+}
+
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
-               const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
+               const MonitorOutputs& outputs, std::ostream& lines, std::ostream& errors,
                const text::FormatSettings& settings, const std::string& program_name,
                const std::string& version) {
   const auto put = [&](const std::string& line) { return DeliverOutput(lines, errors, program_name, line); };
@@ -76,6 +84,9 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
   monitor.Begin();
   const std::vector<int> cpus = monitor.Cpus();
   if (options.format == LineFormat::Csv && !put(CsvHeader(cpus))) return 1;
+  std::uint64_t failures = 0;           // failed writes of the metrics file since the start
+  std::uint64_t failures_in_a_row = 0;  // since the last write that succeeded
+  std::string last_failure;             // the message of the last one, said once
   double deadline = clock.Steady() + options.period_seconds;
   for (std::uint64_t taken = 0; !options.count || taken < *options.count;) {
     if (!clock.WaitUntil(deadline)) break;
@@ -95,14 +106,31 @@ int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& cl
         break;
     }
     if (!put(line)) return 1;
-    if (metrics != nullptr) {
+    std::string figures = ExpositionText(sample, version);
+    if (outputs.metrics != nullptr) {
+      figures += WriteFailuresText(failures);
       try {
-        metrics->Replace(ExpositionText(sample, version));
+        outputs.metrics->Replace(figures);
+        if (failures_in_a_row > 0) {
+          errors << program_name << ": the metrics file '" << outputs.metrics->Path()
+                 << "' is written again, after " << failures_in_a_row << " failed "
+                 << (failures_in_a_row == 1 ? "write" : "writes") << "\n"
+                 << std::flush;
+        }
+        failures_in_a_row = 0;
+        last_failure.clear();
       } catch (const Exception& failure) {
-        errors << program_name << ": " << failure.Message << "\n" << std::flush;
-        return 1;
+        ++failures;
+        ++failures_in_a_row;
+        if (failure.Message != last_failure) {
+          errors << program_name << ": " << failure.Message << "; trying again every period\n" << std::flush;
+          last_failure = failure.Message;
+        }
+        // What is served counts this failure too.
+        figures = ExpositionText(sample, version) + WriteFailuresText(failures);
       }
     }
+    if (outputs.publish) outputs.publish(figures);
 
     deadline += options.period_seconds;
     const double now = clock.Steady();

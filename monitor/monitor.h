@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -56,17 +58,36 @@ class Monitor {
 bool DeliverOutput(std::ostream& out, std::ostream& err, const std::string& program_name,
                    const std::string& text);
 
+// Where each sample's figures go besides the lines: the metrics file, and
+// `publish`, which gets the same text after every sample (the HTTP endpoint
+// serves the latest one from memory). Either may be absent.
+struct MonitorOutputs {
+  const MetricsFile* metrics = nullptr;
+  std::function<void(const std::string&)> publish;
+};
+
+// The counter of failed writes of the metrics file, in the Prometheus text
+// format, as it follows the sample's figures when a metrics file is given.
+std::string WriteFailuresText(std::uint64_t failures);
+
 // Runs the monitor until options.count samples are written or a stop is
 // requested: Begin, the CSV header when the lines are CSV, then wait for the
-// next moment of the schedule, take a sample, write its line to `lines` and
-// replace the metrics file (when given). The schedule keeps to multiples of
-// the period from the start; after a delay longer than a period (a suspended
-// machine) it starts again from the late sample instead of catching up.
-// Returns 0 at the count or on a stop; 1 when a line or the metrics file
-// cannot be written, with the message, after "<program_name>: ", on `errors`.
-// `version` goes into the metrics file's build information.
+// next moment of the schedule, take a sample, write its line to `lines`,
+// replace the metrics file and publish the figures. The schedule keeps to
+// multiples of the period from the start; after a delay longer than a period
+// (a suspended machine) it starts again from the late sample instead of
+// catching up.
+//
+// A metrics file that cannot be replaced (a full disk, a folder removed or
+// made read-only) does not end the run: the message, after
+// "<program_name>: ", goes to `errors` once, and again only when it changes;
+// the next sample tries again, and the first write that succeeds after
+// failures says so on `errors`. The failed writes are counted in
+// tarvo_cpu_speed_metrics_file_write_failures_total (WriteFailuresText).
+// Returns 0 at the count or on a stop; 1 when a line cannot be written, with
+// the message on `errors`. `version` goes into the figures' build information.
 int RunMonitor(const MonitorOptions& options, Monitor& monitor, MonitorClock& clock,
-               const MetricsFile* metrics, std::ostream& lines, std::ostream& errors,
+               const MonitorOutputs& outputs, std::ostream& lines, std::ostream& errors,
                const text::FormatSettings& settings, const std::string& program_name = "CPUSpeed",
                const std::string& version = "");
 

@@ -5,6 +5,14 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#endif
+
 namespace tarvo::monitor {
 
 namespace {
@@ -29,6 +37,28 @@ std::optional<std::uint64_t> ParseCount(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(const std::string& text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  ListenAddress address;
+  std::string host = text.substr(0, colon);
+  const std::string port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    in6_addr bytes{};
+    if (inet_pton(AF_INET6, host.c_str(), &bytes) != 1) return std::nullopt;
+    address.ipv6 = true;
+  } else if (!host.empty()) {
+    in_addr bytes{};
+    if (inet_pton(AF_INET, host.c_str(), &bytes) != 1) return std::nullopt;
+  }
+  const std::optional<std::uint64_t> number = ParseCount(port);
+  if (!number || *number == 0 || *number > 65535) return std::nullopt;
+  address.host = host;
+  address.port = static_cast<std::uint16_t>(*number);
+  return address;
+}
 
 ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments) {
   MonitorOptions options;
@@ -74,6 +104,14 @@ ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments) {
                      " takes the path of a file, not an empty text");
     }
     options.metrics_file = *path;
+  }
+  if (arguments.listen) {
+    options.listen = ParseListenAddress(*arguments.listen);
+    if (!options.listen) {
+      return failure("--listen takes ADDRESS:PORT (a numeric address, [IPv6]:PORT, or :PORT for every "
+                     "interface; the port from 1 to 65535), not " +
+                     Quoted(*arguments.listen));
+    }
   }
   return ParsedOptions{options, {}};
 }

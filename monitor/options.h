@@ -1,5 +1,5 @@
 // The monitor's options: `--monitor [--period SECONDS] [--count N]
-// [--format text|csv|json] [--metrics-file PATH]`, and `--openmetrics-file
+// [--format text|csv|json] [--metrics-file PATH] [--listen ADDRESS:PORT]`, and `--openmetrics-file
 // PATH`, the earlier name of --metrics-file (the file is in the Prometheus text
 // format, not OpenMetrics). The program's option dispatch takes the option words
 // from the command line; this checks their values.
@@ -13,6 +13,20 @@ namespace tarvo::monitor {
 
 enum class LineFormat { Text, Csv, Json };
 
+// The address of --listen: "HOST:PORT" with a numeric IPv4 address,
+// "[HOST]:PORT" with a numeric IPv6 one, or ":PORT" for every interface (IPv6
+// and IPv4 alike). No names are looked up: the address is the user's choice
+// and says so.
+struct ListenAddress {
+  std::string host;  // empty: every interface; an IPv6 address without its brackets
+  std::uint16_t port = 0;
+  bool ipv6 = false;
+};
+
+// The address as written, or nothing when it is not one of the three forms,
+// the host not a numeric address or the port not a number from 1 to 65535.
+std::optional<ListenAddress> ParseListenAddress(const std::string& text);
+
 struct MonitorOptions {
   double period_seconds = 1.0;
   // How many samples to take; none: until SIGINT or SIGTERM.
@@ -20,6 +34,8 @@ struct MonitorOptions {
   LineFormat format = LineFormat::Text;
   // Where the metrics go after every sample; empty: nowhere.
   std::string metrics_file;
+  // Where the HTTP endpoint listens; none: no endpoint.
+  std::optional<ListenAddress> listen;
 };
 
 // The accepted range of --period, in seconds.
@@ -33,6 +49,7 @@ struct MonitorArguments {
   std::optional<std::string> format;
   std::optional<std::string> metrics_file;
   std::optional<std::string> openmetrics_file;  // the earlier name of --metrics-file
+  std::optional<std::string> listen;
 };
 
 // Either the options or a message that says what is wrong with a value.
@@ -49,11 +66,12 @@ ParsedOptions ParseMonitorOptions(const MonitorArguments& arguments);
 
 // The usage line and the one-line summary, for --help.
 inline constexpr const char* kMonitorUsage =
-    "--monitor [--period SECONDS] [--count N] [--format text|csv|json] [--metrics-file PATH]";
-inline constexpr const char* kMonitorSummary =
-    "run without a window: every period (default 1 s, 0.1 to 86400) write one line with the counter rate and "
-    "every CPU's core clock (text, csv or json), until N samples or SIGINT/SIGTERM; --metrics-file "
-    "(formerly --openmetrics-file) replaces PATH after every sample with the figures in the Prometheus "
-    "text format, for the node exporter's textfile collector";
+    "--monitor [--period SECONDS] [--count N] [--format text|csv|json] [--metrics-file PATH] [--listen ADDRESS:PORT]";
+// The one-line summary of --monitor for --help, in this system's terms: how a
+// run is stopped (SIGINT/SIGTERM, or Ctrl+C on Windows) and which exporter's
+// textfile collector reads the file (help_text_linux.cpp, help_text_win32.cpp).
+std::string MonitorSummary();
+// The exporter the monitor's file is for, as the headless program's help names it.
+std::string ExporterForHelp();
 
 }  // namespace tarvo::monitor

@@ -9,6 +9,8 @@ TARVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TARVO_RUN_PACKAGES=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev libqcustomplot-dev
+  # The monitor's HTTP endpoint (--listen).
+  libmicrohttpd-dev
   fonts-liberation2
   xvfb xauth
 )
@@ -17,6 +19,9 @@ TARVO_RUN_PACKAGES=(
 # presets and the package checks need (./test.sh installs both sets).
 TARVO_TEST_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # The HTTP libraries that bench/http_candidates.sh compares with the one the
+  # endpoint uses.
+  libcivetweb-dev libcpp-httplib-dev
   clang
   # The monitor's tests: promtool (in prometheus), the node exporter, curl, and
   # systemd-analyze and systemd-tmpfiles (in systemd). On a machine that runs
@@ -24,6 +29,9 @@ TARVO_TEST_PACKAGES=(
   # installs them; `systemctl disable --now prometheus prometheus-node-exporter`
   # stops them again, the tests start their own exporter.
   prometheus prometheus-node-exporter curl systemd
+  # The container image's test (a network namespace of its own: ip) and the
+  # Kubernetes examples' (YAML).
+  iproute2 python3-yaml
   # The windows preset: the MinGW-w64 cross compiler, and Wine to run its tests;
   # its package: NSIS for the installer, unzip to read the ZIP back.
   g++-mingw-w64-x86-64-posix wine wine64 nsis unzip
@@ -31,6 +39,8 @@ TARVO_TEST_PACKAGES=(
   # lookup (dpkg-shlibdeps, file), lintian, the manual page's renderer and the
   # SVG icon's renderer.
   desktop-file-utils appstream dpkg-dev file lintian groff-base librsvg2-bin
+  # hardening-check (in devscripts) on the packages' programs.
+  devscripts
   # The window through the accessibility bus: a session bus, the accessibility
   # bus and registry, and the Python bindings the test's helper reads it with.
   dbus at-spi2-core python3-pyatspi

@@ -6,7 +6,7 @@
 #   libexec/tarvo-cpu-speed-monitor/textfile-link  makes the link into the node exporter's folder
 #   share/tarvo-cpu-speed-monitor/prometheus/tarvo-cpu-speed.rules.yml
 #   share/man/man1/cpuspeed-monitor.1.gz
-#   share/doc/tarvo-cpu-speed-monitor/copyright, changelog.Debian.gz
+#   share/doc/tarvo-cpu-speed-monitor/copyright, changelog.Debian.gz, README.Debian
 # The service names the program under the prefix of the install, so its file is
 # made when installing, not when configuring. The settings file is where the
 # service reads it, whatever the prefix: a test installs with DESTDIR.
@@ -18,6 +18,7 @@ install(TARGETS cpuspeed-monitor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COM
 # prefixes at once (the tests do) do not write the same file.
 install(CODE "
   set(TARVO_SERVICE_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/cpuspeed-monitor\")
+  set(TARVO_TEXTFILE_LINK \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/${TARVO_SERVICE_NAME}/textfile-link\")
   string(RANDOM LENGTH 12 made)
   set(made \"${PROJECT_BINARY_DIR}/packaging/service-\${made}\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/${TARVO_SERVICE_NAME}.service.in\" \"\${made}/${TARVO_SERVICE_NAME}.service\" @ONLY)
@@ -44,6 +45,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(tarvo_monitor_packaging_files ALL DEPENDS ${monitor_man_page}.gz ${monitor_doc}/changelog.gz)
 install(FILES ${monitor_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT monitor)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${TARVO_MONITOR_DOC_DIR} COMPONENT monitor)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_CURRENT_LIST_DIR}/README.Debian
+        DESTINATION ${TARVO_MONITOR_DOC_DIR} COMPONENT monitor)
 install(FILES ${monitor_doc}/changelog.gz DESTINATION ${TARVO_MONITOR_DOC_DIR} RENAME changelog.Debian.gz
         COMPONENT monitor)

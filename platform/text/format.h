@@ -130,6 +130,9 @@ std::string LowerCase(std::string_view text);
 
 // The plus-minus sign in this system's narrow text: UTF-8 on Linux, the ANSI
 // code page on Windows ("+/-" where that has no such sign).
-const std::string& PlusMinusSign();
+std::string PlusMinusSign();
+// From now on PlusMinusSign() is "+/-" (for text that goes where the code page
+// it would be read in is not known: a console program's output).
+void UseAsciiPlusMinus();
 
 }  // namespace tarvo::text

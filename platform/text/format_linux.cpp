@@ -2,6 +2,7 @@
 // separators, nl_langinfo for the date and time formats.
 #include <langinfo.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -66,9 +67,12 @@ FormatSettings FormatSettings::FromProcessLocale() {
   return fs;
 }
 
-const std::string& PlusMinusSign() {
-  static const std::string sign = "\u00B1";
-  return sign;
-}
+namespace {
+std::atomic<bool> ascii_plus_minus{false};
+}  // namespace
+
+std::string PlusMinusSign() { return ascii_plus_minus ? std::string("+/-") : std::string("\u00B1"); }
+
+void UseAsciiPlusMinus() { ascii_plus_minus = true; }
 
 }  // namespace tarvo::text

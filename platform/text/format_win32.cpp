@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <atomic>
 #include <string>
 
 #include "platform/text/format.h"
@@ -67,9 +68,15 @@ FormatSettings FormatSettings::FromProcessLocale() {
   return fs;
 }
 
-const std::string& PlusMinusSign() {
+namespace {
+std::atomic<bool> ascii_plus_minus{false};
+}  // namespace
+
+std::string PlusMinusSign() {
   static const std::string sign = Ansi(L"\u00B1").value_or("+/-");
-  return sign;
+  return ascii_plus_minus ? std::string("+/-") : sign;
 }
+
+void UseAsciiPlusMinus() { ascii_plus_minus = true; }
 
 }  // namespace tarvo::text

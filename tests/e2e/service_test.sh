@@ -39,10 +39,16 @@ grep -qxF 'EnvironmentFile=-/etc/default/tarvo-cpu-speed-monitor' "$service" || 
 grep -qxF '#TARVO_MONITOR_PERIOD=15' "$settings" && grep -qxF '#TARVO_MONITOR_FILE=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom' "$settings" ||
   fail "the settings file does not show the defaults"
 grep -q '^DynamicUser=yes$' "$service" || fail "the service does not run as a dynamic user"
+# The link into the node exporter's folder while it runs: made as root (+)
+# before the start, without keeping the monitor from starting (-), removed after the stop.
+grep -qxF 'ExecStartPre=-+/usr/libexec/tarvo-cpu-speed-monitor/textfile-link make' "$service" &&
+  grep -qxF 'ExecStopPost=+/usr/libexec/tarvo-cpu-speed-monitor/textfile-link remove' "$service" ||
+  fail "the service does not make and remove the textfile link: $(grep -E '^Exec' "$service")"
 
 if command -v systemd-analyze >/dev/null; then
   name="$(basename "$service")"
-  sed "s|^ExecStart=[^ ]*|ExecStart=$program|" "$service" >"$work/$name"
+  sed -e "s|^ExecStart=[^ ]*|ExecStart=$program|" \
+    -e "s|/usr/libexec/tarvo-cpu-speed-monitor/textfile-link|$work/root&|" "$service" >"$work/$name"
   # The manual page comes with the installed package; everything else must be clean.
   (cd "$work" && timeout 60 systemd-analyze verify --man=no "$work/$name") >"$work/verify.txt" 2>&1
   status=$?

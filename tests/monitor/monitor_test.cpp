@@ -126,9 +126,14 @@ class RunTest : public ::testing::Test {
   }
 
   int Run(const MonitorOptions& options, const MetricsFile* metrics = nullptr) {
+    MonitorOutputs outputs;
+    outputs.metrics = metrics;
+    return Run(options, outputs);
+  }
+  int Run(const MonitorOptions& options, const MonitorOutputs& outputs) {
     coreclock::ProbeScheduler scheduler(machine.Services());
     Monitor monitor(source, clock, &scheduler);
-    return RunMonitor(options, monitor, clock, metrics, out, err, testing::EnglishSettings(), "CPUSpeed",
+    return RunMonitor(options, monitor, clock, outputs, out, err, testing::EnglishSettings(), "CPUSpeed",
                       "9.9");
   }
 
@@ -305,16 +310,66 @@ TEST_F(RunTest, ALineThatCannotBeWrittenEndsTheRunWithStatusOne) {
   EXPECT_EQ(clock.deadlines.size(), 1u);
 }
 
-TEST_F(RunTest, AMetricsFileThatCannotBeReplacedEndsTheRunWithStatusOne) {
+// The file cannot be written for three samples, for two reasons in turn (a
+// folder in its place; then its own folder removed), and is written again
+// once the folder is back: the run goes on, each reason is said once, the
+// recovery once, and the failures are counted in what is written and served.
+TEST_F(RunTest, AMetricsFileThatCannotBeReplacedIsTriedAgainEveryPeriodAndTheFailuresCounted) {
   MonitorOptions options;
-  options.count = 3;
+  options.count = 5;
   const std::filesystem::path path = folder / "cpu.prom";
   const MetricsFile metrics(path.string());
   std::filesystem::create_directories(path / "in-the-way");
-  EXPECT_EQ(Run(options, &metrics), 1);
-  EXPECT_TRUE(err.str().starts_with("CPUSpeed: cannot write the metrics file '" + path.string() + "': "))
-      << err.str();
-  EXPECT_EQ(Lines(out.str()).size(), 1u) << "the line of the sample comes first";
+  std::vector<std::string> published;
+  std::vector<bool> file_there;
+  MonitorOutputs outputs;
+  outputs.metrics = &metrics;
+  // Called after each sample's write: the world changes between samples.
+  outputs.publish = [&](const std::string& figures) {
+    published.push_back(figures);
+    file_there.push_back(std::filesystem::is_regular_file(path));
+    if (published.size() == 2) std::filesystem::remove_all(folder);
+    if (published.size() == 3) std::filesystem::create_directories(folder);
+  };
+  EXPECT_EQ(Run(options, outputs), 0);
+  EXPECT_EQ(Lines(out.str()).size(), 5u) << "every sample's line";
+  EXPECT_EQ(file_there, (std::vector<bool>{false, false, false, true, true}));
+
+  const std::vector<std::string> messages = Lines(err.str());
+  ASSERT_EQ(messages.size(), 3u) << err.str();
+  const std::string prefix = "CPUSpeed: cannot write the metrics file '" + path.string() + "': ";
+  EXPECT_EQ(messages[0], prefix + "it is a folder; trying again every period");
+  EXPECT_TRUE(messages[1].starts_with(prefix)) << messages[1];
+  EXPECT_NE(messages[1], messages[0]);
+  EXPECT_TRUE(messages[1].ends_with("; trying again every period")) << messages[1];
+  EXPECT_EQ(messages[2], "CPUSpeed: the metrics file '" + path.string() + "' is written again, after 3 failed writes");
+
+  const std::string counter = "tarvo_cpu_speed_metrics_file_write_failures_total ";
+  const std::vector<std::string> counts = {"1", "2", "3", "3", "3"};
+  ASSERT_EQ(published.size(), counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_NE(published[i].find("\n" + counter + counts[i] + "\n"), std::string::npos)
+        << "sample " << i + 1 << ":\n" << published[i];
+  }
+  std::ifstream in(path);
+  std::ostringstream file;
+  file << in.rdbuf();
+  EXPECT_EQ(file.str(), published.back()) << "the file holds what is served";
+}
+
+// Without a metrics file the figures are published without the counter of its writes.
+TEST_F(RunTest, WithoutAFileTheFiguresArePublishedAfterEverySample) {
+  MonitorOptions options;
+  options.count = 2;
+  std::vector<std::string> published;
+  MonitorOutputs outputs;
+  outputs.publish = [&](const std::string& figures) { published.push_back(figures); };
+  EXPECT_EQ(Run(options, outputs), 0);
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_NE(published[1].find("tarvo_cpu_last_sample_timestamp_seconds 1714564902\n"), std::string::npos)
+      << published[1];
+  EXPECT_EQ(published[1].find("write_failures"), std::string::npos);
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

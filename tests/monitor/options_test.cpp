@@ -11,9 +11,10 @@ namespace {
 using Text = std::optional<std::string>;
 
 // `file` is --metrics-file, `old_file` --openmetrics-file, its earlier name.
-MonitorArguments Given(Text period, Text count = {}, Text format = {}, Text file = {}, Text old_file = {}) {
-  return MonitorArguments{std::move(period), std::move(count), std::move(format), std::move(file),
-                          std::move(old_file)};
+MonitorArguments Given(Text period, Text count = {}, Text format = {}, Text file = {}, Text old_file = {},
+                       Text listen = {}) {
+  return MonitorArguments{std::move(period),   std::move(count),    std::move(format),
+                          std::move(file),     std::move(old_file), std::move(listen)};
 }
 
 struct Accepted {
@@ -98,6 +99,49 @@ INSTANTIATE_TEST_SUITE_P(
         // The first wrong value in the order of the usage line is the one reported.
         Refused{Given("0", "0", "xml"), kPeriodRange + "'0'"},
         Refused{Given("1", "0", "xml"), kCountRange + "'0'"}));
+
+// --listen: the three forms, and what is not an address to listen at.
+struct ListenCase {
+  std::string text;
+  std::optional<std::string> host;  // none: refused
+  std::uint16_t port = 0;
+  bool ipv6 = false;
+};
+
+class ListenTest : public ::testing::TestWithParam<ListenCase> {};
+
+TEST_P(ListenTest, TakesANumericAddressAndAPort) {
+  const ListenCase& c = GetParam();
+  const ParsedOptions parsed = ParseMonitorOptions(Given({}, {}, {}, {}, {}, c.text));
+  if (!c.host) {
+    EXPECT_FALSE(parsed.options.has_value()) << c.text;
+    EXPECT_EQ(parsed.error,
+              "--listen takes ADDRESS:PORT (a numeric address, [IPv6]:PORT, or :PORT for every interface; the "
+              "port from 1 to 65535), not '" + c.text + "'");
+    return;
+  }
+  ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+  ASSERT_TRUE(parsed.options->listen.has_value());
+  EXPECT_EQ(parsed.options->listen->host, *c.host);
+  EXPECT_EQ(parsed.options->listen->port, c.port);
+  EXPECT_EQ(parsed.options->listen->ipv6, c.ipv6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ListenTest,
+    ::testing::Values(ListenCase{"127.0.0.1:9101", "127.0.0.1", 9101}, ListenCase{":9101", "", 9101},
+                      ListenCase{"0.0.0.0:1", "0.0.0.0", 1}, ListenCase{"[::1]:65535", "::1", 65535, true},
+                      ListenCase{"[fe80::1:2]:80", "fe80::1:2", 80, true}, ListenCase{"127.0.0.1:0", {}},
+                      ListenCase{"127.0.0.1:65536", {}}, ListenCase{"127.0.0.1", {}}, ListenCase{"9101", {}},
+                      ListenCase{"localhost:9101", {}}, ListenCase{"::1:9101", {}},
+                      ListenCase{"[127.0.0.1]:9101", {}}, ListenCase{"256.0.0.1:80", {}},
+                      ListenCase{"127.0.0.1:+80", {}}, ListenCase{"127.0.0.1:", {}}, ListenCase{"", {}}));
+
+TEST(MonitorOptionsTest, NoListenNoEndpoint) {
+  const ParsedOptions parsed = ParseMonitorOptions(Given({}));
+  ASSERT_TRUE(parsed.options.has_value());
+  EXPECT_FALSE(parsed.options->listen.has_value());
+}
 
 }  // namespace
 }  // namespace tarvo::monitor

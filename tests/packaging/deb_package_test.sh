@@ -2,9 +2,10 @@
 # The Debian packages: `cpack -G DEB` in the build folder makes two .debs, the
 # window's and the headless monitor's, whose control fields are filled in,
 # whose Depends name the package of every shared library their program links
-# (the monitor's: the C and C++ runtimes only), which hold exactly the listed
-# files, owned by root with the usual modes, and on which lintian finds no
-# error. The monitor's maintainer scripts run with stand-ins for the systemd
+# (the monitor's: the C and C++ runtimes and libmicrohttpd only), which hold
+# exactly the listed files, owned by root with the usual modes, whose programs
+# hardening-check finds clean, with a short description each, and on which
+# lintian finds no error. The monitor's maintainer scripts run with stand-ins for the systemd
 # tools under a scratch root whose textfile folder belongs to the node
 # exporter's user as Debian makes it.
 #   deb_package_test.sh BUILD_DIR
@@ -85,12 +86,32 @@ dpkg-deb -e "$deb" "$work/window-control"
 ls "$work/window-control" | grep -qE '^(postinst|prerm|postrm)$' && fail "the window's package has maintainer scripts"
 
 check_package tarvo-cpu-speed-monitor cpuspeed-monitor
-# The headless package needs the C and C++ runtimes and nothing else.
-others="$(field Depends | tr ',' '\n' | awk 'NF {print $1}' | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6')"
-[ -z "$others" ] || fail "tarvo-cpu-speed-monitor depends on more than the C and C++ runtimes: $others"
+# The headless package needs the C and C++ runtimes and the HTTP endpoint's
+# libmicrohttpd, nothing else.
+others="$(field Depends | tr ',' '\n' | awk 'NF {print $1}' | grep -vxE 'libc6|libgcc-s1|libstdc\+\+6|libmicrohttpd12')"
+[ -z "$others" ] || fail "tarvo-cpu-speed-monitor depends on more than the C and C++ runtimes and libmicrohttpd: $others"
 [ "$(field Breaks)" = "tarvo-cpu-speed (<< 0.99-2)" ] && [ "$(field Replaces)" = "tarvo-cpu-speed (<< 0.99-2)" ] ||
   fail "the monitor's package does not take the service over from tarvo-cpu-speed 0.99: $(field Breaks) / $(field Replaces)"
 field Description | grep -q "Prometheus" || fail "the monitor's description does not say what it is for"
+# Each package its own short description (the Description's first line).
+monitor_summary="$(field Description | head -n1)"
+window_summary="$(dpkg-deb -f "$work/cpack/tarvo-cpu-speed_0.99-2_amd64.deb" Description | head -n1)"
+[ "$monitor_summary" != "$window_summary" ] ||
+  fail "both packages have the short description '$monitor_summary'"
+
+# Both programs built with Debian's hardening (fortified calls, stack
+# protector, PIE, read-only relocations bound at start): hardening-check, on
+# the programs as the packages hold them. Its control-flow protection check is
+# left out: on Debian 12 the C library's start files lack that mark, so no
+# program built here has it (Debian's own curl is reported alike).
+if command -v hardening-check >/dev/null; then
+  for program in "$work/root-tarvo-cpu-speed/usr/bin/CPUSpeed" "$work/root-tarvo-cpu-speed-monitor/usr/bin/cpuspeed-monitor"; do
+    hardening-check --nocfprotection "$program" >"$work/hardening.txt" 2>&1 ||
+      fail "hardening-check $(basename "$program"): $(cat "$work/hardening.txt")"
+  done
+else
+  fail "hardening-check is not installed (Debian package devscripts)"
+fi
 
 # The monitor's maintainer scripts: present and executable, and doing what
 # debhelper's would, run here with stand-ins for the systemd tools that record
@@ -130,9 +151,12 @@ expect_call() { grep -qxF -- "$1" "$work/calls" || fail "$2 did not run \"$1\": 
 reload="systemctl --system daemon-reload"
 target=/run/tarvo-cpu-speed/tarvo_cpu_speed.prom
 
+# The link is the service's (it makes it when it starts): configuring the
+# package makes none, and removes one that an earlier version made while the
+# service does not run.
+ln -s "$target" "$links/tarvo_cpu_speed.prom"
 run_script postinst configure || fail "postinst configure failed: $(cat "$work/script.out")"
-[ "$(readlink "$links/tarvo_cpu_speed.prom")" = "$target" ] ||
-  fail "postinst made no link in the textfile folder under /var/lib/prometheus of another user: $(ls -la "$links")"
+[ -L "$links/tarvo_cpu_speed.prom" ] && fail "postinst left a link that points nowhere while the service does not run"
 expect_call "deb-systemd-helper update-state tarvo-cpu-speed-monitor.service" "postinst configure"
 grep -q "enable\|start" "$work/calls" && fail "postinst enabled or started the service: $(cat "$work/calls")"
 # systemctl only where systemd runs (this machine may not).
@@ -143,31 +167,49 @@ if [ -d /run/systemd/system ]; then
 else
   grep -q "^systemctl\|^deb-systemd-invoke" "$work/calls" && fail "postinst called systemctl without systemd: $(cat "$work/calls")"
 fi
-
-# prerm removes that link, and nothing else of that name; postrm masks and purges.
-run_script prerm remove || fail "prerm remove failed: $(cat "$work/script.out")"
-[ -e "$links/tarvo_cpu_speed.prom" ] || [ -L "$links/tarvo_cpu_speed.prom" ] && fail "prerm remove left the link"
-run_script postrm remove || fail "postrm remove failed: $(cat "$work/script.out")"
-expect_call "deb-systemd-helper mask tarvo-cpu-speed-monitor.service" "postrm remove"
+# The node exporter's package puts its folder in place: the trigger; with the
+# service stopped, no link.
+grep -qx "interest-noawait /var/lib/prometheus/node-exporter" "$work/control/triggers" ||
+  fail "no trigger on the node exporter's folder: $(cat "$work/control/triggers" 2>/dev/null)"
+run_script postinst triggered /var/lib/prometheus/node-exporter || fail "postinst triggered failed: $(cat "$work/script.out")"
+[ -L "$links/tarvo_cpu_speed.prom" ] && fail "the trigger made a link while the service does not run"
+# An unrelated file in the link's place does not fail the configuration.
 echo "a file of the administrator's" >"$links/tarvo_cpu_speed.prom"
+run_script postinst configure || fail "postinst failed beside a file of the administrator's: $(cat "$work/script.out")"
+[ "$(cat "$links/tarvo_cpu_speed.prom")" = "a file of the administrator's" ] || fail "postinst changed the administrator's file"
+
+# prerm removes the link, and nothing else of that name, and never fails: also
+# when the textfile folder is a link of root's to another folder, or one it
+# may not follow; postrm masks and purges.
 run_script prerm remove || fail "prerm remove failed: $(cat "$work/script.out")"
 [ -f "$links/tarvo_cpu_speed.prom" ] || fail "prerm remove removed a file that is not its link"
+rm "$links/tarvo_cpu_speed.prom"
+ln -s "$target" "$links/tarvo_cpu_speed.prom"
+run_script prerm remove || fail "prerm remove failed: $(cat "$work/script.out")"
+[ -e "$links/tarvo_cpu_speed.prom" ] || [ -L "$links/tarvo_cpu_speed.prom" ] && fail "prerm remove left the link"
+mkdir -p "$dpkg_root/srv/textfile"
+mv "$links" "$links.moved"
+ln -s ../../../srv/textfile "$links"
+ln -s "$target" "$dpkg_root/srv/textfile/tarvo_cpu_speed.prom"
+run_script prerm remove || fail "prerm remove failed with the textfile folder as a link: $(cat "$work/script.out")"
+[ -L "$dpkg_root/srv/textfile/tarvo_cpu_speed.prom" ] && fail "prerm remove left the link in the moved textfile folder"
+ln -s "$target" "$dpkg_root/srv/textfile/tarvo_cpu_speed.prom"
+chown -h "$exporter_user" "$links"
+run_script prerm remove || fail "prerm remove failed beside a textfile folder it may not follow: $(cat "$work/script.out")"
+grep -q "warning: .*not root's" "$work/script.out" || fail "prerm remove did not say what it left: $(cat "$work/script.out")"
+rm -rf "$links" "$dpkg_root/srv"
+mv "$links.moved" "$links"
+run_script postrm remove || fail "postrm remove failed: $(cat "$work/script.out")"
+expect_call "deb-systemd-helper mask tarvo-cpu-speed-monitor.service" "postrm remove"
 run_script postrm purge || fail "postrm purge failed: $(cat "$work/script.out")"
 expect_call "deb-systemd-helper purge tarvo-cpu-speed-monitor.service" "postrm purge"
 expect_call "deb-systemd-helper unmask tarvo-cpu-speed-monitor.service" "postrm purge"
 
-# A link that cannot be made fails the configuration and says why, instead of
-# a silent success; the administrator's file stays.
-run_script postinst configure && fail "postinst succeeded although its link could not be made"
-grep -q "tarvo_cpu_speed.prom is there and is not a link" "$work/script.out" ||
-  fail "postinst did not say why: $(cat "$work/script.out")"
-[ "$(cat "$links/tarvo_cpu_speed.prom")" = "a file of the administrator's" ] || fail "postinst changed the administrator's file"
-rm "$links/tarvo_cpu_speed.prom"
-
 # Without systemd's tools (a system that runs another init) every script ends well.
 mkdir -p "$work/bare"
 for tool in readlink rm ln stat setpriv; do ln -s "$(command -v "$tool")" "$work/bare/$tool"; done
-for run in "postinst configure" "postinst configure 0.99" "prerm remove" "postrm remove" "postrm purge"; do
+for run in "postinst configure" "postinst configure 0.99" "postinst triggered /var/lib/prometheus/node-exporter" \
+  "prerm remove" "postrm remove" "postrm purge"; do
   # shellcheck disable=SC2086 # the script's name and arguments
   set -- $run
   script="$1"
