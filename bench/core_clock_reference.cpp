@@ -11,7 +11,7 @@
 //               Student's t times the pairs' standard error (a different
 //               timebase, window length and estimator from the probe's).
 //
-// Part 1, precision: on one pinned thread per CPU, pairs of a probe and a
+// First, precision: on one pinned thread per CPU, pairs of a probe and a
 // reference at lags from back to back (well under 1 ms between their middles)
 // to 100 ms, the thread asleep in between. Per CPU and lag: the bias (median of
 // probe / reference - 1), how many pairs lie within their combined stated
@@ -19,7 +19,7 @@
 // honesty of the stated "±": target at least 90 %), and the median and 90th
 // percentile of the difference, which grows with the lag as the clock moves.
 //
-// Part 2, movement: for SECONDS on each CPU in turn, a probe every second (the
+// Then, movement: for SECONDS on each CPU in turn, a probe every second (the
 // monitor's rate) and between them a dense run of references (one every 10 ms).
 // The program's movement over its probes (its 10th to 90th percentile, as the
 // monitor and the window compute it) against the references of the same time:
