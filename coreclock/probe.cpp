@@ -37,13 +37,14 @@ void Decide(CoreClockResult& result, const WindowsEstimate& chains, double hardw
   const bool both = chains.valid && chains.addition_hz > 0;
   result.chain_ratio = both ? chains.hz / chains.addition_hz : 0;
 
-  // The multiplication chain's own error already holds half the clock's
-  // change during the probe (the long halves' difference); the two chains ran
-  // at different moments of it, so the whole change joins the check.
+  // The multiplication chain's own error holds half the clock's change during
+  // the probe (the long halves' difference): the additions ran between the
+  // halves, so a change moves the chains apart by at most that much, and the
+  // check needs no more of it.
   const double own = chains.relative_deviation;
   const double chain_deviation =
       std::sqrt(own * own + chains.addition_relative_deviation * chains.addition_relative_deviation +
-                chains.drift * chains.drift / 4.0 + kCheckFloor * kCheckFloor);
+                kCheckFloor * kCheckFloor);
   // Ratios are compared in log terms, so that a chain twice as slow and one
   // twice as fast lie equally far from agreement.
   const double log_ratio = both ? std::log(result.chain_ratio) : 0.0;
