@@ -23,11 +23,14 @@ fi
 # Wine takes the user's regional settings from the Unix locale: programs run
 # here with the same ones (English, United States) whatever the caller's.
 export LC_ALL=C.UTF-8
-if [ ! -e "$prefix/.tarvo-ready" ]; then
+# The mark's name changes whenever the set-up below does, so that a prefix made
+# by an earlier set-up is made again.
+mark="$prefix/.tarvo-ready-2"
+if [ ! -e "$mark" ]; then
   mkdir -p "$(dirname "$prefix")"
   exec 9>"$prefix.lock"
   flock 9
-  if [ ! -e "$prefix/.tarvo-ready" ]; then
+  if [ ! -e "$mark" ]; then
     rm -rf "$prefix"
     # Without .NET and the HTML engine, which nothing here needs: otherwise
     # Wine would offer to download them.
@@ -36,9 +39,17 @@ if [ ! -e "$prefix/.tarvo-ready" ]; then
       echo "run-under-wine: could not make the Wine prefix $prefix" >&2
       exit 1
     fi
+    # No window manager runs on the tests' display: Wine would wait two
+    # seconds for one to take each window away that a program hides or
+    # closes. Unmanaged windows are placed and taken away by Wine itself.
+    if ! "$wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$prefix.log" 2>&1 9>&-; then
+      cat "$prefix.log" >&2
+      echo "run-under-wine: could not set up the Wine prefix $prefix" >&2
+      exit 1
+    fi
     # Wait until the prefix's server has written the registry and ended.
     "$wineserver" -w 9>&-
-    touch "$prefix/.tarvo-ready"
+    touch "$mark"
   fi
   exec 9>&-
 fi
