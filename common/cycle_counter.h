@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/os/counter.h"
 #include "platform/os/hardware_source.h"
 
 namespace tarvo {
 
 // One RDTSC, nothing else: no serialising instruction, no test for support.
-inline std::int64_t ReadTSC() {
-  std::uint32_t lo = 0;
-  std::uint32_t hi = 0;
-  asm volatile("rdtsc" : "=a"(lo), "=d"(hi));
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(hi) << 32) | lo);
-}
+inline std::int64_t ReadTSC() { return static_cast<std::int64_t>(os::ReadCounter()); }
 
 // Busy-work: the plain double recursion, run in full on every call (the
 // compiler may neither fold, memoise nor loop-convert it). Fibonacci(n) makes

@@ -33,6 +33,7 @@
 #include "coreclock/chains.h"
 #include "coreclock/kernel_text.h"
 #include "coreclock/machine.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::coreclock {
 
@@ -181,11 +182,7 @@ class LinuxMachine final : public Machine {
     return CounterFigureFromKernelLog();
   }
 
-  double ThreadProcessorSeconds() override {
-    timespec used{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
-  }
+  double ThreadProcessorSeconds() override { return os::SystemClock().ThreadProcessorSeconds(); }
 
   std::optional<std::uint64_t> InvoluntarySwitches() override {
     rusage usage{};

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "coreclock/machine.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::coreclock {
 
@@ -102,14 +103,7 @@ class WindowsMachine final : public Machine {
   // Windows keeps no such count per thread for the thread itself.
   std::optional<std::uint64_t> InvoluntarySwitches() override { return std::nullopt; }
 
-  double ThreadProcessorSeconds() override {
-    FILETIME created{}, ended{}, kernel{}, user{};
-    if (::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user) == FALSE) return 0;
-    const auto ticks = [](const FILETIME& t) {
-      return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;  // 100 ns units
-  }
+  double ThreadProcessorSeconds() override { return os::SystemClock().ThreadProcessorSeconds(); }
 
   // The thread times move by the clock's tick (the time adjustment's
   // increment; 15.6 ms unless a program asked for a faster timer).

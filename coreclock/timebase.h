@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/counter.h"
 #include "platform/os/hardware_source.h"
 
 namespace tarvo::coreclock {
@@ -81,7 +82,7 @@ class CounterRate {
 };
 
 // Reads the time-stamp counter in order: lfence; rdtsc; lfence.
-std::uint64_t ReadCounterInOrder();
+using os::ReadCounterInOrder;
 
 // The invariant counter as a timebase: its rate from a CounterRate that the
 // timebase marks at its first use and again at every later rate query. Until

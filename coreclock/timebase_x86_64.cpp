@@ -1,5 +1,3 @@
-#include <x86intrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -37,13 +35,6 @@ class LockedCounterTimebase final : public Timebase {
 };
 
 }  // namespace
-
-std::uint64_t ReadCounterInOrder() {
-  _mm_lfence();
-  const std::uint64_t ticks = __rdtsc();
-  _mm_lfence();
-  return ticks;
-}
 
 CounterRate::CounterRate(os::HardwareSource& source, std::function<std::uint64_t()> read_counter)
     : source_(source), read_counter_(std::move(read_counter)) {

@@ -10,6 +10,7 @@
 #include "coreclock/timebase.h"
 #include "loadtest/counter_check.h"
 #include "loadtest/counter_exchange.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::loadtest {
 
@@ -69,9 +70,9 @@ class LinuxCounterSystem final : public CounterSystem {
     return best;
   }
   void Wait(double seconds, const std::atomic<bool>& stop) override {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!stop && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    os::Clock& clock = os::SystemClock();
+    const double until = clock.Steady() + seconds;
+    while (!stop && clock.Steady() < until) clock.Sleep(0.02);
   }
   os::HardwareSource& Source() override { return os::RealSource(); }
   std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override {

@@ -4,6 +4,7 @@
 #include "coreclock/probe.h"
 #include "loadtest/kernels.h"
 #include "loadtest/load_test.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::loadtest {
 
@@ -34,12 +35,8 @@ class RealSystem final : public LoadSystem {
     sink_.fetch_add(sink, std::memory_order_relaxed);
   }
   std::unique_ptr<CpuProber> MakeProber() override { return std::make_unique<RealProber>(); }
-  double Steady() override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
-  double UnixTime() override {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  }
+  double Steady() override { return os::SystemClock().Steady(); }
+  double UnixTime() override { return os::SystemClock().UnixTime(); }
 
  private:
   std::atomic<std::uint64_t> sink_{0};

@@ -1,6 +1,6 @@
-// The monitor's time: the wall clock for timestamps, a steady clock for the
-// schedule and the probing budget, and the wait between samples, which a stop
-// request (SIGINT, SIGTERM) ends at once.
+// The monitor's time: the wall and steady clocks are the program's own
+// (platform/os/clock.h); the monitor adds the wait between samples, which a
+// stop request (SIGINT, SIGTERM) ends at once.
 #pragma once
 
 #include <memory>

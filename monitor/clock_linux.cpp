@@ -12,17 +12,12 @@
 #include <cstring>
 
 #include "monitor/clock.h"
+#include "platform/os/clock.h"
 #include "platform/text/exception.h"
 
 namespace tarvo::monitor {
 
 namespace {
-
-double Seconds(clockid_t clock) {
-  timespec now{};
-  clock_gettime(clock, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // SIGINT and SIGTERM arrive on a descriptor instead of interrupting the
 // program: the wait between samples polls it, so a stop ends the wait at once,
@@ -53,8 +48,8 @@ class SystemClock : public MonitorClock {
   // ends would otherwise kill it on the way out, instead of a status of 0.
   ~SystemClock() override { ::close(fd_); }
 
-  double UnixTime() override { return Seconds(CLOCK_REALTIME); }
-  double Steady() override { return Seconds(CLOCK_MONOTONIC); }
+  double UnixTime() override { return os::SystemClock().UnixTime(); }
+  double Steady() override { return os::SystemClock().Steady(); }
 
   bool WaitUntil(double deadline) override {
     while (!stopped_) {

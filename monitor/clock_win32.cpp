@@ -11,6 +11,7 @@
 #include <string>
 
 #include "monitor/clock.h"
+#include "platform/os/clock.h"
 #include "platform/os/system_error_win32.h"
 #include "platform/text/exception.h"
 
@@ -50,27 +51,12 @@ class SystemClock : public MonitorClock {
     if (StopEvent() == nullptr || !CatchConsoleEvents()) {
       throw Exception("cannot set up the stop requests: " + os::SystemErrorText(::GetLastError()));
     }
-    LARGE_INTEGER frequency{};
-    ::QueryPerformanceFrequency(&frequency);
-    frequency_ = static_cast<double>(frequency.QuadPart);
   }
   SystemClock(const SystemClock&) = delete;
   SystemClock& operator=(const SystemClock&) = delete;
 
-  double UnixTime() override {
-    FILETIME now{};
-    ::GetSystemTimePreciseAsFileTime(&now);
-    const unsigned long long ticks =
-        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    constexpr unsigned long long kTicksFrom1601To1970 = 116'444'736'000'000'000ULL;
-    return static_cast<double>(ticks - kTicksFrom1601To1970) * 1e-7;
-  }
-
-  double Steady() override {
-    LARGE_INTEGER counter{};
-    ::QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency_;
-  }
+  double UnixTime() override { return os::SystemClock().UnixTime(); }
+  double Steady() override { return os::SystemClock().Steady(); }
 
   bool WaitUntil(double deadline) override {
     while (true) {
@@ -86,9 +72,6 @@ class SystemClock : public MonitorClock {
       if (Steady() >= deadline) return true;
     }
   }
-
- private:
-  double frequency_ = 1;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/counter_interval.h"
 #include "monitor/exposition.h"
 #include "monitor/lines.h"
 
@@ -42,22 +43,19 @@ void Monitor::Begin() {
     if (invariance.known) counter_invariant_ = invariance.invariant;
     scheduler_->ProbeAll();
   }
-  interval_start_cycles_ = source_.ReadCycles();
-  watch_.Start();
+  StartCounterInterval(source_, watch_, interval_start_cycles_);
 }
 
 MonitorSample Monitor::TakeSample() {
   MonitorSample sample;
-  const long double seconds = watch_.Stop();
-  const std::int64_t cycles = source_.ReadCycles();
+  std::int64_t end_cycles = 0;
+  const CounterSpan span = StopCounterInterval(source_, watch_, interval_start_cycles_, end_cycles);
   sample.unix_time = clock_.UnixTime();
-  sample.interval_seconds = static_cast<double>(seconds);
-  if (seconds > 0.0L) {
-    sample.counter_rate_hz =
-        static_cast<double>(static_cast<long double>(cycles - interval_start_cycles_) / seconds);
+  sample.interval_seconds = static_cast<double>(span.seconds);
+  if (span.seconds > 0.0L) {
+    sample.counter_rate_hz = static_cast<double>(static_cast<long double>(span.cycles) / span.seconds);
   }
-  interval_start_cycles_ = source_.ReadCycles();
-  watch_.Start();
+  StartCounterInterval(source_, watch_, interval_start_cycles_);
 
   sample.counter_invariant = counter_invariant_;
   if (scheduler_ != nullptr) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "common/counter_interval.h"
 #include "platform/text/exception.h"
 #include "platform/text/format.h"
 #include "platform/text/text_file.h"
@@ -68,13 +69,11 @@ void TfrmCPUSpeed::LogSample() {
     return;
   }
   if (FLogLastTsc != 0) {
-    const double seconds = static_cast<double>(FLogWatch->Stop());
-    FLogNowTsc = source_.ReadCycles();
-    const std::int64_t cycles = FLogNowTsc - FLogLastTsc;
-    FLog[index] = text::RoundHalfEven(static_cast<long double>(cycles) / static_cast<long double>(seconds) /
-                                      1'000'000.0L);
-    FLogLastTsc = source_.ReadCycles();
-    FLogWatch->Start();
+    const CounterSpan span = StopCounterInterval(source_, *FLogWatch, FLogLastTsc, FLogNowTsc);
+    const double seconds = static_cast<double>(span.seconds);
+    FLog[index] = text::RoundHalfEven(static_cast<long double>(span.cycles) /
+                                      static_cast<long double>(seconds) / 1'000'000.0L);
+    StartCounterInterval(source_, *FLogWatch, FLogLastTsc);
   } else {
     FLogLastTsc = source_.ReadCycles();
     FLogIndex = -1;

@@ -2,6 +2,7 @@
 // counter for checking the clock against a hand-held stopwatch.
 #include <string>
 
+#include "common/counter_interval.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
@@ -15,12 +16,13 @@ std::int64_t TfrmCPUSpeed::MeasureOnce(std::int64_t& ticks, double& seconds) {
     return mhz;
   }
   FSpeedWatch->SetMode(smPerfCounter);
-  const std::int64_t t0 = source_.ReadCycles();
-  FSpeedWatch->Start();
+  std::int64_t t0 = 0;
+  std::int64_t t1 = 0;
+  StartCounterInterval(source_, *FSpeedWatch, t0);
   source_.Sleep(static_cast<std::uint32_t>(tbTime.Position()) * 1000U);
-  seconds = static_cast<double>(FSpeedWatch->Stop());
-  const std::int64_t t1 = source_.ReadCycles();
-  ticks = t1 - t0;
+  const CounterSpan span = StopCounterInterval(source_, *FSpeedWatch, t0, t1);
+  seconds = static_cast<double>(span.seconds);
+  ticks = span.cycles;
   return text::RoundHalfEven(static_cast<long double>(ticks) / static_cast<long double>(seconds));
 }
 

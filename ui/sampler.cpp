@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/counter_interval.h"
 #include "platform/text/format.h"
 #include "ui/cpu_speed_form.h"
 
@@ -84,20 +85,18 @@ void TfrmCPUSpeed::tmrSpeedUpdateTimer() {
 
   if (FLastTsc == 0) {
     lblClockspeed.SetCaption("Updating...");
-    FLastTsc = source_.ReadCycles();
-    FSpeedWatch->Start();
+    StartCounterInterval(source_, *FSpeedWatch, FLastTsc);
     return;
   }
 
-  const double s = static_cast<double>(FSpeedWatch->Stop());
-  FNowTsc = source_.ReadCycles();
-  const double value = static_cast<double>(FNowTsc - FLastTsc) / s;
+  const CounterSpan span = StopCounterInterval(source_, *FSpeedWatch, FLastTsc, FNowTsc);
+  const double s = static_cast<double>(span.seconds);
+  const double value = static_cast<double>(span.cycles) / s;
   lblClockspeed.SetCaption(FormatNumber(value) + " Hz");
   RecordCounterRate(value);
   FSeries->Add(static_cast<double>(RoundHalfEven(value / 1'000'000.0)));
   AdvanceSample();
-  FLastTsc = source_.ReadCycles();
-  FSpeedWatch->Start();
+  StartCounterInterval(source_, *FSpeedWatch, FLastTsc);
   CeilingTest(value / 1'000'000.0);
 }
 

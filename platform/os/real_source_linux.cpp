@@ -46,7 +46,6 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-#include <x86intrin.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +54,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/counter.h"
 #include "platform/os/date_time.h"
 #include "platform/os/hardware_source.h"
 
@@ -217,7 +217,7 @@ class LinuxSource final : public HardwareSource {
     Now();
   }
 
-  std::int64_t ReadCycles() override { return static_cast<std::int64_t>(__rdtsc()); }
+  std::int64_t ReadCycles() override { return static_cast<std::int64_t>(ReadCounter()); }
 
   bool QueryPerformanceFrequency(std::int64_t& frequency) override {
     frequency = kNanosecondsPerSecond;

@@ -21,8 +21,8 @@
 //                              to a real-time class, Windows grants high.
 #include <cpuid.h>
 #include <windows.h>
-#include <x86intrin.h>
 
+#include "platform/os/counter.h"
 #include "platform/os/date_time.h"
 #include "platform/os/hardware_source.h"
 
@@ -42,7 +42,7 @@ class WindowsSource final : public HardwareSource {
     Now();
   }
 
-  std::int64_t ReadCycles() override { return static_cast<std::int64_t>(__rdtsc()); }
+  std::int64_t ReadCycles() override { return static_cast<std::int64_t>(ReadCounter()); }
 
   bool QueryPerformanceFrequency(std::int64_t& frequency) override {
     LARGE_INTEGER value{};
