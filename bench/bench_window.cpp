@@ -35,9 +35,6 @@ tarvo::gui::Application* g_application = nullptr;
 class InertFeed final : public tarvo::coreclock::CoreClockFeed {
  public:
   void Request() override {}
-  std::optional<tarvo::coreclock::CoreClockResult> Newest() const override { return std::nullopt; }
-  std::vector<tarvo::coreclock::CoreClockResult> Latest() const override { return {}; }
-  bool HardwareCounterAvailable() const override { return false; }
   std::vector<tarvo::coreclock::CoreClockResult> TakeNew() override { return {}; }
   void SetRate(tarvo::coreclock::ProbeRate /*rate*/) override {}
 };

@@ -69,15 +69,6 @@ class SchedulerFeed : public CoreClockFeed {
       : scheduler_(std::move(services), settings) {}
 
   void Request() override { scheduler_.Sample(); }
-  std::optional<CoreClockResult> Newest() const override { return scheduler_.Newest(); }
-  std::vector<CoreClockResult> Latest() const override {
-    std::vector<CoreClockResult> latest;
-    for (const CpuRecord& record : scheduler_.Records()) {
-      if (record.latest) latest.push_back(*record.latest);
-    }
-    return latest;
-  }
-  bool HardwareCounterAvailable() const override { return scheduler_.HardwareCounterAvailable(); }
   std::vector<CoreClockResult> TakeNew() override { return scheduler_.TakeNew(); }
   void SetRate(ProbeRate rate) override { scheduler_.SetRate(rate); }
 

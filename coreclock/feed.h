@@ -1,5 +1,5 @@
 // The core clock for a display that shows it continuously (the window): ask for
-// the next sample, read the newest figures. The probing itself may run on
+// the next sample, take the results that came in since. The probing itself may run on
 // another thread, so a request returns at once.
 #pragma once
 
@@ -18,12 +18,6 @@ class CoreClockFeed {
   virtual ~CoreClockFeed() = default;
   // Asks for the next sample: the CPUs most in need, within the budget.
   virtual void Request() = 0;
-  // The result of the probe that ended last, if any.
-  virtual std::optional<CoreClockResult> Newest() const = 0;
-  // The latest result of every CPU probed so far, in CPU order.
-  virtual std::vector<CoreClockResult> Latest() const = 0;
-  // Whether the probes have a hardware cycle counter (known after the first).
-  virtual bool HardwareCounterAvailable() const = 0;
   // Every result since the last call, oldest first (each with its
   // probed_unix_time): what a history of the figures is built from. Results
   // that nobody takes are kept up to a bound, the oldest dropped first.

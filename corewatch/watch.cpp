@@ -13,36 +13,10 @@ namespace {
 
 constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
-CpuState StateOf(const coreclock::CoreClockResult& result) {
-  switch (coreclock::OutcomeOf(result)) {
-    case coreclock::Outcome::Figure:
-      return CpuState::Measured;
-    case coreclock::Outcome::Disagreement:
-      return CpuState::ChainsDisagree;
-    case coreclock::Outcome::NotAllowed:
-      return CpuState::NotAllowed;
-    case coreclock::Outcome::Failed:
-      return CpuState::Failed;
-  }
-  return CpuState::Failed;
-}
-
 }  // namespace
 
-std::string StateName(CpuState state) {
-  switch (state) {
-    case CpuState::NoFigureYet:
-      return "no figure yet";
-    case CpuState::Measured:
-      return coreclock::OutcomeName(coreclock::Outcome::Figure);
-    case CpuState::NotAllowed:
-      return coreclock::OutcomeName(coreclock::Outcome::NotAllowed);
-    case CpuState::ChainsDisagree:
-      return coreclock::OutcomeName(coreclock::Outcome::Disagreement);
-    case CpuState::Failed:
-      return coreclock::OutcomeName(coreclock::Outcome::Failed);
-  }
-  return "";
+std::string StateName(const std::optional<coreclock::Outcome>& outcome) {
+  return outcome ? coreclock::OutcomeName(*outcome) : "no figure yet";
 }
 
 std::vector<std::string> TableColumns() {
@@ -147,8 +121,8 @@ std::vector<CpuRow> CoreClockWatch::Rows(const text::FormatSettings& settings) c
     row.name = "CPU " + std::to_string(number);
     const std::optional<coreclock::CoreClockResult>& latest = entry->latest;
     const std::optional<coreclock::CoreClockResult>& figure = entry->last_figure;
-    row.state = latest ? StateOf(*latest) : CpuState::NoFigureYet;
-    row.state_text = StateName(row.state);
+    if (latest) row.outcome = coreclock::OutcomeOf(*latest);
+    row.state_text = StateName(row.outcome);
     if (latest) row.reason = coreclock::WhyNoFigure(*latest);
     if (figure) {
       row.clock = coreclock::Mhz(*figure->hz, settings, 0) + " MHz";

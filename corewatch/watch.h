@@ -27,32 +27,25 @@ namespace tarvo::corewatch {
 
 inline constexpr std::size_t kDefaultPointBudget = 100'000;
 
-// The state of a CPU in the table.
-enum class CpuState : std::uint8_t {
-  NoFigureYet,     // not probed yet, or no probe has given a figure yet and the latest is still running
-  Measured,        // the latest probe gave a figure
-  NotAllowed,      // outside the CPUs this program may run on
-  ChainsDisagree,  // the latest probe ran, but its check withheld the figure
-  Failed,          // the probe could not run there
-};
-// "no figure yet", "measured", "not allowed", "chains disagree", "probe failed".
-std::string StateName(CpuState state);
+// The state of a CPU in the table: its latest probe's outcome (the words are
+// coreclock's, WordsOf), or "no figure yet" before its first probe ended.
+std::string StateName(const std::optional<coreclock::Outcome>& outcome);
 
 // One row of the window's table: the texts of its cells.
 struct CpuRow {
   int cpu = -1;
-  CpuState state = CpuState::NoFigureYet;
-  std::string name;         // "CPU 0"
-  std::string clock;        // "3,421 MHz", the latest figure; "" before the first
-  std::string uncertainty;  // "± 0.1 %", the figure's own
-  std::string moved;        // "2,950-3,210 MHz": the 10th to 90th percentile over the last 60 s
-  std::string range;        // "2,610-3,240 MHz": the lowest to the highest figure over the last 60 s
-  std::string method;       // "multiplication chain"
-  std::string state_text;   // StateName
-  std::string reason;       // why the latest probe gave no figure ("" when it gave one)
-  std::string work;         // "3,300 MHz": the work per second, the figure less the time away
-  std::string away;         // "3.5 %": the share of time the CPU was away
-  std::string kernel;       // "3,400 MHz", the kernel's figure, "" where it has none
+  std::optional<coreclock::Outcome> outcome;  // the latest probe's; none before the first
+  std::string name;                           // "CPU 0"
+  std::string clock;                          // "3,421 MHz", the latest figure; "" before the first
+  std::string uncertainty;                    // "± 0.1 %", the figure's own
+  std::string moved;       // "2,950-3,210 MHz": the 10th to 90th percentile over the last 60 s
+  std::string range;       // "2,610-3,240 MHz": the lowest to the highest figure over the last 60 s
+  std::string method;      // "multiplication chain"
+  std::string state_text;  // StateName
+  std::string reason;      // why the latest probe gave no figure ("" when it gave one)
+  std::string work;        // "3,300 MHz": the work per second, the figure less the time away
+  std::string away;        // "3.5 %": the share of time the CPU was away
+  std::string kernel;      // "3,400 MHz", the kernel's figure, "" where it has none
 };
 
 // The column titles of the table, in the order of CpuRow's texts.

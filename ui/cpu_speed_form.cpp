@@ -27,14 +27,15 @@ TfrmCPUSpeed::TfrmCPUSpeed(WindowServices services)
       return app != nullptr && app->Headless();
     };
   }
-  core_clock_history_ = std::make_unique<corewatch::CoreClockWatch>(UnixTimeNow());
+  core_clock_ = std::make_unique<corewatch::CoreClockSession>(
+      corewatch::CoreClockSessionServices{services_.core_clock, services_.unix_time});
   DefineForm();
   NameControls();
 }
 
 TfrmCPUSpeed::~TfrmCPUSpeed() {
   Destroy();
-  frmCoreClock.reset();  // before the controls and the history it shows
+  frmCoreClock.reset();  // before the controls and the session it shows
 }
 
 void TfrmCPUSpeed::FormCreate() {

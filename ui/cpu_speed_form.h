@@ -14,13 +14,14 @@
 #include "common/cycle_counter.h"
 #include "common/stopwatch.h"
 #include "coreclock/feed.h"
-#include "corewatch/core_clock_window.h"
+#include "corewatch/session.h"
 #include "corewatch/watch.h"
 #include "cpuid/cpuid.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/os/hardware_source.h"
+#include "ui/core_clock_window.h"
 
 namespace tarvo {
 
@@ -166,13 +167,12 @@ class TfrmCPUSpeed : public gui::Form {
   void UpdateCoreClock();
   // Opens the core-clock window (made at its first opening) and raises it.
   void ShowCoreClockWindow();
-  // Takes the feed's new results into the core clock's history.
-  void CollectCoreClock();
   // The counter rate of a real-time sample, into the same history.
   void RecordCounterRate(double hz);
   // The history of every CPU's core clock since the start, and the window
   // that shows it (none before it was first opened).
-  corewatch::CoreClockWatch& CoreClockHistory() { return *core_clock_history_; }
+  corewatch::CoreClockWatch& CoreRecentFigures() { return core_clock_->History(); }
+  corewatch::CoreClockSession& CoreClock() { return *core_clock_; }
   std::unique_ptr<corewatch::CoreClockWindow> frmCoreClock;
 
   // --- Private state (public for tests) -------------------------------------
@@ -215,8 +215,8 @@ class TfrmCPUSpeed : public gui::Form {
 
   WindowServices services_;
   os::HardwareSource& source_;
-  double UnixTimeNow() const;
-  std::unique_ptr<corewatch::CoreClockWatch> core_clock_history_;
+  // The core clock's feed, history and probing rates.
+  std::unique_ptr<corewatch::CoreClockSession> core_clock_;
   // The newest core-clock result that gave a figure.
   std::optional<coreclock::CoreClockResult> core_clock_figure_;
   // The CPU the label showed last; the next sample shows the next one.

@@ -5,9 +5,7 @@
 #pragma once
 
 #include <deque>
-#include <map>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,23 +35,9 @@ class FakeFeed final : public coreclock::CoreClockFeed {
       return;
     }
     if (batches.empty()) return;
-    for (const coreclock::CoreClockResult& result : batches.front()) {
-      taken_.push_back(result);
-      latest_[result.cpu] = result;
-      newest_ = result;
-    }
+    for (const coreclock::CoreClockResult& result : batches.front()) taken_.push_back(result);
     batches.pop_front();
   }
-  std::optional<coreclock::CoreClockResult> Newest() const override {
-    return inner_ ? inner_->Newest() : newest_;
-  }
-  std::vector<coreclock::CoreClockResult> Latest() const override {
-    if (inner_) return inner_->Latest();
-    std::vector<coreclock::CoreClockResult> latest;
-    for (const auto& [cpu, result] : latest_) latest.push_back(result);
-    return latest;
-  }
-  bool HardwareCounterAvailable() const override { return inner_ && inner_->HardwareCounterAvailable(); }
   std::vector<coreclock::CoreClockResult> TakeNew() override {
     if (inner_) return inner_->TakeNew();
     return std::exchange(taken_, {});
@@ -66,8 +50,6 @@ class FakeFeed final : public coreclock::CoreClockFeed {
  private:
   std::shared_ptr<coreclock::CoreClockFeed> inner_;
   std::vector<coreclock::CoreClockResult> taken_;
-  std::map<int, coreclock::CoreClockResult> latest_;
-  std::optional<coreclock::CoreClockResult> newest_;
 };
 
 }  // namespace tarvo::testing

@@ -1,5 +1,5 @@
-// The core-clock window on its own, as the main window makes it, on a
-// scripted feed and a history that starts at a known time: each sample of the
+// The core-clock window on its own, as the main window makes it, with a real
+// session on a scripted feed and a history that starts at a known time: each sample of the
 // window's timer takes in the batch of results a test queued for it.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "coreclock/core_clock.h"
-#include "corewatch/core_clock_window.h"
+#include "corewatch/session.h"
 #include "corewatch/watch.h"
 #include "platform/gui/dialogs.h"
 #include "platform/text/format.h"
@@ -21,6 +21,7 @@
 #include "tests/fakes/fake_load_system.h"
 #include "tests/fakes/locale_settings.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/core_clock_window.h"
 
 namespace tarvo::testing {
 
@@ -63,11 +64,7 @@ class CoreClockWindowFixture : public ::testing::Test {
     TestApplication();
     text::SetFormatSettings(EnglishSettings());
     corewatch::CoreClockWindowServices services;
-    services.feed = feed;
-    services.history = &history;
-    services.collect = [this] {
-      for (const coreclock::CoreClockResult& result : feed->TakeNew()) history.Add(result);
-    };
+    services.session = &session;
     // The load test's window runs on scripted machines.
     services.load_test.load = &load_system;
     services.load_test.counter = &counter_system;
@@ -85,7 +82,9 @@ class CoreClockWindowFixture : public ::testing::Test {
     return window->tmrSample.Fire();
   }
   // The main window's sample: the counter rate over it.
-  void CounterRate(double seconds, double hz) { history.AddCounterRate(kCoreClockStart + seconds, hz); }
+  void CounterRate(double seconds, double hz) {
+    session.History().AddCounterRate(kCoreClockStart + seconds, hz);
+  }
 
   // The table as the window shows it, row by row.
   std::vector<std::vector<std::string>> TableShown() const {
@@ -136,7 +135,8 @@ class CoreClockWindowFixture : public ::testing::Test {
   }
 
   std::shared_ptr<FakeFeed> feed = std::make_shared<FakeFeed>();
-  corewatch::CoreClockWatch history{kCoreClockStart};
+  // The session the main window would hold, on the scripted feed, its history starting at kCoreClockStart.
+  corewatch::CoreClockSession session{{feed, [] { return kCoreClockStart; }}};
   gui::DialogHook dialogs;
   ScriptedLoadSystem load_system;
   ScriptedCounterSystem counter_system;

@@ -96,7 +96,7 @@ TEST_P(CoreClockPauseTest, KeepsTheTableAndTheChartStillWhileTheProbesReachTheHi
   EXPECT_TRUE(Sample(c.while_paused)) << "the window stopped sampling";
   EXPECT_EQ(feed->requests, 2);
   // The probes reach the history; the window shows what it showed.
-  EXPECT_EQ(history.ProbesKept(), 2 + c.while_paused.size());
+  EXPECT_EQ(session.History().ProbesKept(), 2 + c.while_paused.size());
   EXPECT_EQ(TableShown(), table);
   EXPECT_EQ(ChartShown(), chart);
   EXPECT_EQ(BottomRange(), view);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "corewatch/load_test_window.h"
+#include "ui/load_test_window.h"
 #include "loadtest/load_report.h"
 #include "tests/ui/core_clock_window_fixture.h"
 #include "tests/ui/window_test_support.h"

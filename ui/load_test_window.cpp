@@ -1,4 +1,4 @@
-#include "corewatch/load_test_window.h"
+#include "ui/load_test_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,14 +6,13 @@
 // the watching rate (every CPU each sample, within 0.5 % of one core) and the
 // window samples once a second.
 //
-// The history is the main window's (CoreClockWatch, kept for as long as the
+// The history is the session's (CoreClockSession, kept for as long as the
 // program runs): closing this window loses nothing, and opening it again
 // shows everything since the start.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -21,12 +20,12 @@
 #include <string>
 #include <utility>
 
-#include "coreclock/feed.h"
-#include "corewatch/load_test_window.h"
+#include "corewatch/session.h"
 #include "corewatch/watch.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dialogs.h"
+#include "ui/load_test_window.h"
 
 namespace tarvo::corewatch {
 
@@ -34,13 +33,8 @@ namespace tarvo::corewatch {
 inline constexpr double kSecondsInView = 300.0;
 
 struct CoreClockWindowServices {
-  // The feed the main window shows too.
-  std::shared_ptr<coreclock::CoreClockFeed> feed;
-  // The history, kept by the main window.
-  CoreClockWatch* history = nullptr;
-  // Takes the feed's new results into the history (the main window does it
-  // at its own samples too).
-  std::function<void()> collect;
+  // The core clock the main window shows too: its feed and its history.
+  CoreClockSession* session = nullptr;
   // The load test's and the counter check's machine (LoadTestWindow).
   LoadTestWindowServices load_test;
 };
@@ -104,6 +98,10 @@ class CoreClockWindow : public gui::Form {
   // Which figure of a trail's points a line draws.
   enum class Figure { Clock, ClockWithBand, Kernel };
 
+  // The session's history (none without a session).
+  const CoreClockWatch* History() const {
+    return services_.session ? &services_.session->History() : nullptr;
+  }
   bool UncertaintyBands() const { return ckbxUncertaintyBands.Checked(); }
   // The low and high edge of a point's band, in MHz.
   std::pair<double, double> BandOf(const TrailPoint& point, double mhz) const;

@@ -1,4 +1,4 @@
-#include "corewatch/core_clock_window.h"
+#include "ui/core_clock_window.h"
 
 #include <algorithm>
 #include <vector>
@@ -144,9 +144,11 @@ void CoreClockWindow::NameControls() {
 }
 
 void CoreClockWindow::Open() {
-  if (services_.feed) services_.feed->SetRate(coreclock::ProbeRate::Watching);
+  if (services_.session) {
+    services_.session->Want(Watcher::CoreClockWindow, coreclock::ProbeRate::Watching);
+    services_.session->Collect();
+  }
   tmrSample.SetEnabled(true);
-  if (services_.collect) services_.collect();
   Refresh();
   Show();
 }
@@ -158,12 +160,11 @@ void CoreClockWindow::btnLoadTestClick() {
 
 void CoreClockWindow::FormClose() {
   tmrSample.SetEnabled(false);
-  if (services_.feed) services_.feed->SetRate(coreclock::ProbeRate::Background);
+  if (services_.session) services_.session->Want(Watcher::CoreClockWindow, coreclock::ProbeRate::Background);
 }
 
 void CoreClockWindow::tmrSampleTimer() {
-  if (services_.feed) services_.feed->Request();
-  if (services_.collect) services_.collect();
+  if (services_.session) services_.session->Sample();
   Refresh();
 }
 
@@ -189,12 +190,11 @@ void CoreClockWindow::ckbxUncertaintyBandsClick() {
     line.revision = std::numeric_limits<std::uint64_t>::max();
     line.size = 0;
   }
-  if (services_.history == nullptr) return;
+  if (History() == nullptr) return;
   if (paused_) {
     // Paused, the view stays as it is but for the bands asked for.
     for (auto& [cpu, line] : cpu_lines_) {
-      if (const ClockTrail* trail = services_.history->TrailOf(cpu))
-        SyncLine(*trail, line, Figure::ClockWithBand);
+      if (const ClockTrail* trail = History()->TrailOf(cpu)) SyncLine(*trail, line, Figure::ClockWithBand);
     }
     return;
   }
@@ -211,7 +211,7 @@ void CoreClockWindow::btnSaveClick() {
 void CoreClockWindow::Save() {
   std::string name = text::Trim(dlgSave.FileName());
   if (name.empty()) name = kDefaultFileName;
-  const std::string csv = services_.history ? services_.history->Csv() : std::string();
+  const std::string csv = History() ? History()->Csv() : std::string();
   if (const std::optional<os::WholeFileFailure> failure = os::ReplaceWholeFile(name, csv)) {
     throw Exception((failure->at_creation ? "Cannot create file \"" : "Cannot write file \"") + name +
                     "\": " + failure->reason);
@@ -219,7 +219,7 @@ void CoreClockWindow::Save() {
 }
 
 void CoreClockWindow::Refresh() {
-  if (paused_ || services_.history == nullptr) return;
+  if (paused_ || History() == nullptr) return;
   SyncChart();
   SyncTable();
 }
@@ -237,7 +237,7 @@ std::pair<double, double> CoreClockWindow::BandOf(const TrailPoint& point, doubl
 // Probes without the figure are left out (the table says why).
 void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figure) {
   chart::LineSeries& series = chartCoreClock.Model().SeriesAt(line.series);
-  const CoreClockWatch& history = *services_.history;
+  const CoreClockWatch& history = *History();
   const bool band = figure == Figure::ClockWithBand;
   // The point's figure in MHz, or none.
   const auto mhz = [figure](const TrailPoint& p) -> std::optional<double> {
@@ -287,7 +287,7 @@ void CoreClockWindow::SyncLine(const ClockTrail& trail, Line& line, Figure figur
 }
 
 void CoreClockWindow::SyncChart() {
-  const CoreClockWatch& history = *services_.history;
+  const CoreClockWatch& history = *History();
   chart::Chart& model = chartCoreClock.Model();
   SyncLine(history.CounterTrail(), counter_line_, Figure::Clock);
 
@@ -358,7 +358,7 @@ void CoreClockWindow::FollowNewest(double newest_seconds) {
 
 void CoreClockWindow::tblCpusSelect() {
   const int row = tblCpus.SelectedRow();
-  const std::vector<int> cpus = services_.history ? services_.history->Cpus() : std::vector<int>{};
+  const std::vector<int> cpus = History() ? History()->Cpus() : std::vector<int>{};
   highlighted_cpu_ =
       row >= 0 && row < static_cast<int>(cpus.size()) ? cpus[static_cast<std::size_t>(row)] : -1;
   ApplyHighlight();
@@ -380,7 +380,7 @@ void CoreClockWindow::ApplyHighlight() {
 }
 
 void CoreClockWindow::SyncTable() {
-  const std::vector<CpuRow> rows = services_.history->Rows(text::CurrentFormatSettings());
+  const std::vector<CpuRow> rows = History()->Rows(text::CurrentFormatSettings());
   if (static_cast<int>(rows.size()) != tblCpus.RowCount()) {
     std::vector<std::vector<std::string>> cells;
     cells.reserve(rows.size());
