@@ -46,10 +46,11 @@
 #include "bench/paint_watch.h"
 #include "bench/qt_bench_main.h"
 #include "coreclock/feed.h"
-#include "corewatch/core_clock_window.h"
+#include "corewatch/session.h"
 #include "corewatch/watch.h"
 #include "platform/chart/chart_view_qt.h"
 #include "platform/gui/application.h"
+#include "ui/core_clock_window.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ double TimeOf(std::int64_t sample) { return kStartUnixTime + static_cast<double>
 CoreClockResult ResultOf(int cpu, std::int64_t sample) {
   CoreClockResult result;
   result.cpu = cpu;
-  result.status = tarvo::coreclock::CpuStatus::Measured;
+  result.status = tarvo::coreclock::CpuStatus::Probed;
   const double mhz = 3000.0 + static_cast<double>(cpu % 7) * 40.0 +
                      static_cast<double>((sample * 37 + static_cast<std::int64_t>(cpu)) % 50);
   result.hz = mhz * 1e6;
@@ -108,27 +109,15 @@ CoreClockResult ResultOf(int cpu, std::int64_t sample) {
 // one per CPU (ResultOf).
 class ScriptedFeed final : public tarvo::coreclock::CoreClockFeed {
  public:
-  explicit ScriptedFeed(int cpus) : cpus_(cpus), latest_(static_cast<std::size_t>(cpus)) {}
+  explicit ScriptedFeed(int cpus) : cpus_(cpus) {}
 
   // The sample that the next Request scripts.
   std::int64_t NextSample() const { return next_; }
 
   void Request() override {
-    for (int cpu = 0; cpu < cpus_; ++cpu) {
-      pending_.push_back(ResultOf(cpu, next_));
-      latest_[static_cast<std::size_t>(cpu)] = pending_.back();
-    }
+    for (int cpu = 0; cpu < cpus_; ++cpu) pending_.push_back(ResultOf(cpu, next_));
     ++next_;
   }
-  std::optional<CoreClockResult> Newest() const override {
-    if (next_ == 0) return std::nullopt;
-    return latest_.back();
-  }
-  std::vector<CoreClockResult> Latest() const override {
-    if (next_ == 0) return {};
-    return latest_;
-  }
-  bool HardwareCounterAvailable() const override { return false; }
   std::vector<CoreClockResult> TakeNew() override { return std::exchange(pending_, {}); }
   void SetRate(tarvo::coreclock::ProbeRate /*rate*/) override {}
 
@@ -136,7 +125,6 @@ class ScriptedFeed final : public tarvo::coreclock::CoreClockFeed {
   int cpus_;
   std::int64_t next_ = 0;
   std::vector<CoreClockResult> pending_;
-  std::vector<CoreClockResult> latest_;
 };
 
 // Sample `sample` straight into a history, as the rig takes it in.
@@ -197,15 +185,15 @@ class Rig {
     heap_at_start_ = HeapInUse();
     resident_at_start_ = ResidentBytes();
     feed_ = std::make_shared<ScriptedFeed>(cpus);
-    history_ = std::make_unique<CoreClockWatch>(kStartUnixTime);
+    session_ = std::make_unique<tarvo::corewatch::CoreClockSession>(
+        tarvo::corewatch::CoreClockSessionServices{feed_, [] { return kStartUnixTime; }});
+    history_ = &session_->History();
     const std::int64_t samples = std::max<std::int64_t>(probes / cpus, 1);
     for (std::int64_t i = 0; i < samples; ++i) TakeIn();
     heap_history_ = HeapInUse() - heap_at_start_;
 
     tarvo::corewatch::CoreClockWindowServices services;
-    services.feed = feed_;
-    services.history = history_.get();
-    services.collect = [this] { Collect(); };
+    services.session = session_.get();
     window_ = std::make_unique<CoreClockWindow>(std::move(services));
     plot_ = tarvo::chart::PlotOf(window_->chartCoreClock);
     watch_ = std::make_unique<PaintWatch>(plot_);
@@ -290,13 +278,12 @@ class Rig {
   }
 
  private:
-  void Collect() {
-    for (const CoreClockResult& result : feed_->TakeNew()) history_->Add(result);
-  }
+  void Collect() { session_->Collect(); }
 
   int cpus_;
   std::shared_ptr<ScriptedFeed> feed_;
-  std::unique_ptr<CoreClockWatch> history_;
+  std::unique_ptr<tarvo::corewatch::CoreClockSession> session_;
+  CoreClockWatch* history_ = nullptr;
   std::unique_ptr<CoreClockWindow> window_;
   QCustomPlot* plot_ = nullptr;
   std::unique_ptr<PaintWatch> watch_;

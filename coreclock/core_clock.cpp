@@ -1,34 +1,44 @@
 #include "coreclock/core_clock.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "coreclock/notation.h"
 
 namespace tarvo::coreclock {
 
-std::string MethodName(Method method) {
-  switch (method) {
-    case Method::AdditionChain:
-      return "addition chain";
-    case Method::MultiplicationChain:
-      return "multiplication chain";
-    case Method::HardwareCounter:
-      return "hardware counter";
-  }
-  return "unknown";
+namespace {
+
+// One row per value, in the enumeration's order.
+constexpr Words kMethodWords[] = {
+    {"addition_chain", "addition chain", "add. chain"},
+    {"multiplication_chain", "multiplication chain", "mul. chain"},
+    {"hardware_counter", "hardware counter", "cycle counter"},
+};
+constexpr Words kOutcomeWords[] = {
+    {"figure", "measured", "measured"},
+    {"disagreement", "chains disagree", "chains disagree"},
+    {"not_allowed", "not allowed", "not allowed"},
+    {"failed", "failed", "failed"},
+};
+constexpr Words kStatusWords[] = {
+    {"measured", "probed", "probed"},
+    {"not_allowed", "not allowed", "not allowed"},
+    {"pin_failed", "could not be moved there", "not reached"},
+};
+constexpr Words kUnknown = {"unknown", "unknown", "unknown"};
+
+template <typename Enum, std::size_t N>
+const Words& Lookup(const Words (&table)[N], Enum value) {
+  const auto index = static_cast<std::size_t>(value);
+  return index < N ? table[index] : kUnknown;
 }
 
-std::string MethodKey(Method method) {
-  switch (method) {
-    case Method::AdditionChain:
-      return "addition_chain";
-    case Method::MultiplicationChain:
-      return "multiplication_chain";
-    case Method::HardwareCounter:
-      return "hardware_counter";
-  }
-  return "unknown";
-}
+}  // namespace
+
+const Words& WordsOf(Method method) { return Lookup(kMethodWords, method); }
+const Words& WordsOf(Outcome outcome) { return Lookup(kOutcomeWords, outcome); }
+const Words& WordsOf(CpuStatus status) { return Lookup(kStatusWords, status); }
 
 std::optional<double> WorkHz(const CoreClockResult& result) {
   if (!result.hz) return std::nullopt;
@@ -41,38 +51,12 @@ Outcome OutcomeOf(const CoreClockResult& result) {
       return Outcome::NotAllowed;
     case CpuStatus::PinFailed:
       return Outcome::Failed;
-    case CpuStatus::Measured:
+    case CpuStatus::Probed:
       break;
   }
   if (result.hz) return Outcome::Figure;
   const bool counted = result.multiplication.windows > 0 || (result.hardware && result.hardware->windows > 0);
   return counted ? Outcome::Disagreement : Outcome::Failed;
-}
-
-std::string OutcomeKey(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Figure:
-      return "figure";
-    case Outcome::Disagreement:
-      return "disagreement";
-    case Outcome::NotAllowed:
-      return "not_allowed";
-    case Outcome::Failed:
-      return "failed";
-  }
-  return "unknown";
-}
-
-std::string StatusKey(CpuStatus status) {
-  switch (status) {
-    case CpuStatus::Measured:
-      return "measured";
-    case CpuStatus::NotAllowed:
-      return "not_allowed";
-    case CpuStatus::PinFailed:
-      return "pin_failed";
-  }
-  return "unknown";
 }
 
 ClockSummary Summarise(const std::vector<CoreClockResult>& cpus) {

@@ -67,7 +67,7 @@ enum class Outcome : std::uint8_t {
 
 // Whether a CPU could be probed at all.
 enum class CpuStatus : std::uint8_t {
-  Measured,    // the probe ran on this CPU (the figure may still be withheld: see `agreement`)
+  Probed,      // the probe ran on this CPU (the figure may still be withheld: see `agreement`)
   NotAllowed,  // online, but outside the CPUs this process may run on
   PinFailed,   // allowed, but the probing thread could not be moved there (gone offline meanwhile)
 };
@@ -199,15 +199,33 @@ struct MachineMeasurement {
 std::optional<double> WorkHz(const CoreClockResult& result);
 
 Outcome OutcomeOf(const CoreClockResult& result);
-// "figure", "disagreement", "not_allowed", "failed" (for machine-readable output).
-std::string OutcomeKey(Outcome outcome);
 
-// "addition chain", "multiplication chain", "hardware counter".
-std::string MethodName(Method method);
-// "addition_chain", "multiplication_chain", "hardware_counter" (for machine-readable output).
-std::string MethodKey(Method method);
-// "measured", "not_allowed", "pin_failed".
-std::string StatusKey(CpuStatus status);
+// The words of each value of the result's enumerations, each enumeration in
+// one table (core_clock.cpp): its key for machine-readable output (JSON, CSV,
+// metrics), its name for people (text, tables) and its short name where room
+// is short (the main window's label).
+struct Words {
+  const char* key;
+  const char* name;
+  const char* short_name;
+};
+// addition_chain "addition chain" "add. chain", multiplication_chain
+// "multiplication chain" "mul. chain", hardware_counter "hardware counter"
+// "cycle counter".
+const Words& WordsOf(Method method);
+// figure "measured", disagreement "chains disagree", not_allowed "not
+// allowed", failed "failed".
+const Words& WordsOf(Outcome outcome);
+// measured, not_allowed, pin_failed (the key "measured" of a probe that ran
+// is the one earlier releases wrote).
+const Words& WordsOf(CpuStatus status);
+
+inline std::string MethodName(Method method) { return WordsOf(method).name; }
+inline std::string MethodKey(Method method) { return WordsOf(method).key; }
+inline std::string OutcomeKey(Outcome outcome) { return WordsOf(outcome).key; }
+// The state of a CPU's latest probe, for people.
+inline std::string OutcomeName(Outcome outcome) { return WordsOf(outcome).name; }
+inline std::string StatusKey(CpuStatus status) { return WordsOf(status).key; }
 
 ClockSummary Summarise(const std::vector<CoreClockResult>& cpus);
 

@@ -40,6 +40,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "coreclock/statistics.h"
+
 namespace tarvo::coreclock {
 
 // The clean windows of one block.
@@ -111,14 +113,5 @@ double CountedHz(const std::vector<std::uint64_t>& long_ticks, const std::vector
                  const std::vector<std::uint64_t>& short_ticks,
                  const std::vector<std::uint64_t>& short_counts, double ticks_per_second,
                  std::uint64_t step_ticks = 1);
-
-// The 97.5 % point of the normal distribution: the factor of a 95 % interval
-// from a known standard deviation.
-inline constexpr double kNormal975 = 1.959964;
-
-// The 97.5 % point of Student's t distribution with `degrees` degrees of
-// freedom (1.96 for very many): the factor of a 95 % interval from an
-// estimated standard deviation.
-double StudentT975(double degrees);
 
 }  // namespace tarvo::coreclock

@@ -36,7 +36,7 @@ inline constexpr int kMeasureMostRounds = 10;
 // figures, and how far apart they lie is how much the clock moved during the
 // run. Without a figure in any round, its fields are its latest probe's.
 // Its deprecated wander_uncertainty keeps the former meaning: one moment of
-// the run from the mean of the rounds (ClockHistory::UncertaintyOfMean).
+// the run from the mean of the rounds (RecentFigures::UncertaintyOfMean).
 MachineMeasurement MeasureMachine(const CoreClockServices& services, const MeasureSettings& settings = {});
 
 }  // namespace tarvo::coreclock

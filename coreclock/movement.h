@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "coreclock/statistics.h"
+
 namespace tarvo::coreclock {
 
 // A figure with the time it was measured (seconds since 1970, UTC).
@@ -36,10 +38,6 @@ struct Movement {
   double p90_hz = 0;
   double highest_hz = 0;
 };
-
-// The `q` quantile (0 to 1) of the values, interpolated linearly between the
-// two nearest order statistics (the usual "type 7" definition); NaN for none.
-double Quantile(std::vector<double> values, double q);
 
 // The movement over every figure given; none without a figure.
 std::optional<Movement> MovementOf(const std::vector<TimedFigure>& figures);

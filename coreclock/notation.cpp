@@ -11,7 +11,7 @@
 #include <ctime>
 #include <limits>
 
-#include "coreclock/calendar.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::coreclock {
 
@@ -59,13 +59,13 @@ double Rounded(double value, int decimals) {
 
 std::string UtcTimestamp(double unix_time) {
   const Split split = SplitMilliseconds(unix_time);
-  return Calendar(UtcFields(split.seconds), 'T', split.milliseconds) + "Z";
+  return Calendar(os::UtcFields(split.seconds), 'T', split.milliseconds) + "Z";
 }
 
 std::string LocalTimestamp(double unix_time) {
   const Split split = SplitMilliseconds(unix_time);
   long offset_seconds = 0;
-  const std::tm fields = LocalFields(split.seconds, offset_seconds);
+  const std::tm fields = os::LocalFields(split.seconds, offset_seconds);
   // Offsets lie within a day, so hours fit two digits.
   const int offset_minutes = static_cast<int>(offset_seconds / 60) % (24 * 60);
   const int magnitude = std::abs(offset_minutes);
@@ -196,13 +196,6 @@ std::string ClockText(double hz, double relative_uncertainty, const text::Format
   const std::string plus_minus = PlusMinus(relative_uncertainty, settings);
   if (!plus_minus.empty()) text += " " + plus_minus;
   return text;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 }  // namespace tarvo::coreclock

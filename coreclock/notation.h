@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coreclock/statistics.h"
 #include "platform/text/format.h"
 
 namespace tarvo::coreclock {
@@ -65,11 +66,5 @@ std::string MovementText(const struct Movement& movement, const text::FormatSett
 std::string PlusMinus(double relative, const text::FormatSettings& settings);
 // "3,421 MHz ± 0.4 %" (whole MHz), or "3,421 MHz" without an uncertainty.
 std::string ClockText(double hz, double relative_uncertainty, const text::FormatSettings& settings);
-
-// --- Shared arithmetic --------------------------------------------------------
-
-// The median of the values (the mean of the middle two for an even count);
-// NaN for none.
-double Median(std::vector<double> values);
 
 }  // namespace tarvo::coreclock

@@ -6,6 +6,7 @@
 
 #include "coreclock/estimator.h"
 #include "cpuid/cpuid.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::coreclock {
 
@@ -122,7 +123,7 @@ CoreClockResult CoreClockProbe::ProbeHere(int cpu) {
 
   CoreClockResult result;
   result.cpu = cpu;
-  result.status = CpuStatus::Measured;
+  result.status = CpuStatus::Probed;
   result.timing.timebase = timebase.Name();
   const std::int64_t begin = source.QueryPerformanceCounter();
   // Asked before the windows: the first time, it may wait for the counter's
@@ -273,7 +274,7 @@ CounterInvariance ReadCounterInvariance(os::HardwareSource& source) {
 
 double UnixTimeNow(const CoreClockServices& services) {
   if (services.unix_time) return services.unix_time();
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return os::SystemClock().UnixTime();
 }
 
 }  // namespace tarvo::coreclock

@@ -26,8 +26,7 @@ std::string CpuLine(const CoreClockResult& cpu, const text::FormatSettings& sett
       line += "\n         away " + Percent(cpu.stall_share, settings, 1) +
               " % of the time: work per second " + Mhz(*work, settings, 1) + " MHz";
     }
-  } else if (cpu.status == CpuStatus::Measured && cpu.multiplication.windows > 0 &&
-             cpu.addition.windows > 0) {
+  } else if (cpu.status == CpuStatus::Probed && cpu.multiplication.windows > 0 && cpu.addition.windows > 0) {
     line = "no figure: " + WhyNoFigure(cpu) + " (addition " + Mhz(cpu.addition.hz, settings, 1) +
            " MHz, multiplication " + Mhz(cpu.multiplication.hz, settings, 1) + " MHz)";
   } else {
@@ -46,18 +45,12 @@ std::string JsonChain(const std::optional<ChainFigure>& figure, bool measured) {
 
 }  // namespace
 
-std::string OutcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Figure:
-      return "measured";
-    case Outcome::Disagreement:
-      return "chains disagree";
-    case Outcome::NotAllowed:
-      return "not allowed";
-    case Outcome::Failed:
-      return "failed";
-  }
-  return "unknown";
+std::string JsonSummaryFields(const ClockSummary& summary) {
+  const bool any = summary.cpus_with_figure > 0;
+  const auto hz = [any](double value) { return any ? JsonHz(value) : std::string("null"); };
+  return "\"cpus_with_figure\":" + std::to_string(summary.cpus_with_figure) +
+         ",\"lowest_hz\":" + hz(summary.lowest_hz) + ",\"median_hz\":" + hz(summary.median_hz) +
+         ",\"highest_hz\":" + hz(summary.highest_hz);
 }
 
 std::string WhyNoFigure(const CoreClockResult& result) {
@@ -82,7 +75,7 @@ namespace {
 // The figure fields of a CPU's JSON object in their order, with their values
 // for a result, or null for every one without a result.
 std::string FigureFields(const CoreClockResult* result) {
-  const bool measured = result != nullptr && result->status == CpuStatus::Measured;
+  const bool measured = result != nullptr && result->status == CpuStatus::Probed;
   const bool figure = result != nullptr && result->hz.has_value();
   const auto fraction = [&](double value) { return figure ? JsonNumber(Rounded(value, 6)) : "null"; };
   const auto flag = [&](bool value) {
@@ -123,7 +116,7 @@ std::string ProbeCsvRow(const CoreClockResult& result) {
   fields.cpu = result.cpu;
   fields.hz = result.hz;
   fields.uncertainty = result.uncertainty;
-  if (result.status == CpuStatus::Measured) fields.method = result.method;
+  if (result.status == CpuStatus::Probed) fields.method = result.method;
   fields.outcome = OutcomeOf(result);
   std::string row = ProbeCsvCells(fields);
   // A result that was never stamped has no time.
@@ -217,17 +210,14 @@ std::string FormatMeasurementJson(const MachineMeasurement& m, const std::string
   json += ",\"note\":" +
           (m.hardware_counter_available ? std::string("null") : JsonString(m.hardware_counter_note));
   json += "}";
-  json += ",\"core_clock\":{\"cpus_with_figure\":" + std::to_string(m.summary.cpus_with_figure);
+  json += ",\"core_clock\":{" + JsonSummaryFields(m.summary);
   const bool any = m.summary.cpus_with_figure > 0;
-  json += ",\"lowest_hz\":" + (any ? JsonHz(m.summary.lowest_hz) : std::string("null"));
-  json += ",\"median_hz\":" + (any ? JsonHz(m.summary.median_hz) : std::string("null"));
-  json += ",\"highest_hz\":" + (any ? JsonHz(m.summary.highest_hz) : std::string("null"));
   json += ",\"core_to_counter_ratio\":" + (any ? JsonNumber(m.core_to_counter_ratio) : std::string("null"));
   json += "}";
   json += ",\"cpus\":[";
   for (std::size_t i = 0; i < m.cpus.size(); ++i) {
     const CoreClockResult& cpu = m.cpus[i];
-    const bool measured = cpu.status == CpuStatus::Measured;
+    const bool measured = cpu.status == CpuStatus::Probed;
     if (i > 0) json += ",";
     json += "{\"cpu\":" + std::to_string(cpu.cpu);
     json += ",\"status\":" + JsonString(StatusKey(cpu.status));

@@ -11,9 +11,10 @@
 
 namespace tarvo::coreclock {
 
-// The state of a CPU's latest probe, for people: "measured", "not allowed",
-// "chains disagree", "failed".
-std::string OutcomeName(Outcome outcome);
+// The CPUs' summary as JSON members, without braces:
+// "cpus_with_figure":N,"lowest_hz":…,"median_hz":…,"highest_hz":… (null
+// frequencies when no CPU has a figure).
+std::string JsonSummaryFields(const ClockSummary& summary);
 // Why a result has no figure, for people ("" when it has one): "this process
 // may not run on it", "the probe could not be moved there", "the chains
 // disagree: addition faster than multiplication", "no window could be timed".

@@ -16,7 +16,7 @@ ProbeScheduler::ProbeScheduler(CoreClockServices services, ScheduleSettings sett
     : services_(std::move(services)),
       settings_(settings),
       probe_(services_, settings.probe),
-      history_(settings.history) {
+      recent_(settings.recent) {
   std::int64_t frequency = 0;
   if (services_.source->QueryPerformanceFrequency(frequency) && frequency > 0) {
     frequency_ = static_cast<double>(frequency);
@@ -61,7 +61,7 @@ void ProbeScheduler::Refill(double now) {
 
 void ProbeScheduler::Record(CoreClockResult& result) {
   std::lock_guard lock(mutex_);
-  history_.Apply(result);
+  recent_.Apply(result);
   ++probes_;
   hardware_counter_ = probe_.HardwareCounterAvailable();
   hardware_counter_note_ = probe_.HardwareCounterNote();
@@ -159,7 +159,7 @@ std::vector<CoreClockResult> ProbeScheduler::Probe(const std::vector<int>& cpus)
             [](const CoreClockResult& a, const CoreClockResult& b) { return a.cpu < b.cpu; });
   for (CoreClockResult& result : results) {
     result.probed_unix_time = UnixTimeNow(services_);
-    if (result.status == CpuStatus::Measured) {
+    if (result.status == CpuStatus::Probed) {
       probe_cost_sum_ += result.probe_processor_seconds;
       probe_elapsed_sum_ += result.probe_seconds;
       ++probe_cost_count_;
@@ -240,7 +240,7 @@ std::string ProbeScheduler::HardwareCounterNote() const {
 
 double ProbeScheduler::UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const {
   std::lock_guard lock(mutex_);
-  return history_.UncertaintyOfMean(cpu, rounds, own_uncertainty);
+  return recent_.UncertaintyOfMean(cpu, rounds, own_uncertainty);
 }
 
 }  // namespace tarvo::coreclock

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "coreclock/core_clock.h"
-#include "coreclock/history.h"
+#include "coreclock/recent_figures.h"
 #include "coreclock/probe.h"
 
 namespace tarvo::coreclock {
@@ -45,7 +45,7 @@ enum class ProbeRate : std::uint8_t { Background, Watching };
 
 struct ScheduleSettings {
   ProbeSettings probe;
-  HistorySettings history;
+  RecentFiguresSettings recent;
   // Processor time the probes may take, as a share of one core.
   double background_share = 0.001;
   double watching_share = 0.005;
@@ -112,7 +112,7 @@ class ProbeScheduler {
   bool HardwareCounterAvailable() const;
   std::string HardwareCounterNote() const;
   // The uncertainty of a figure that is the mean of `rounds` of this
-  // scheduler's figures of `cpu` (ClockHistory::UncertaintyOfMean).
+  // scheduler's figures of `cpu` (RecentFigures::UncertaintyOfMean).
   double UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const;
 
  private:
@@ -121,7 +121,7 @@ class ProbeScheduler {
   // Probes the CPUs (those this thread may not run on are reported as not
   // allowed), stamps and records the results, in CPU order.
   std::vector<CoreClockResult> Probe(const std::vector<int>& cpus);
-  // Completes the result from the history and keeps it.
+  // Completes the result from the recent figures and keeps it.
   void Record(CoreClockResult& result);
   void Refill(double now);
   // The most the bucket holds beyond what the latest wait earned.
@@ -151,7 +151,7 @@ class ProbeScheduler {
   std::vector<CpuRecord> records_;  // in CPU order
   std::optional<CoreClockResult> newest_;
   std::deque<CoreClockResult> new_;
-  ClockHistory history_;
+  RecentFigures recent_;
   double spent_ = 0;
   double elapsed_ = 0;
   std::size_t probes_ = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "coreclock/statistics.h"
+
 namespace tarvo::loadtest {
 
 namespace {
@@ -13,12 +15,6 @@ double Ticks(std::uint64_t value) { return static_cast<double>(value); }
 OffsetBounds Middle(const RoundTrip& trip) {
   const OffsetBounds bounds = BoundsOf(trip);
   return {(bounds.low + bounds.high) / 2, (bounds.high - bounds.low) / 2};
-}
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -72,8 +68,8 @@ OffsetEstimate EstimateOffset(const std::vector<RoundTrip>& trips, OffsetMethod 
       estimate.uncertainty_ticks = fastest_middle.high;
       break;
     case OffsetMethod::MedianMidpoint:
-      estimate.offset_ticks = MedianOf(middles);
-      estimate.uncertainty_ticks = MedianOf(lengths) / 2;
+      estimate.offset_ticks = coreclock::Median(middles);
+      estimate.uncertainty_ticks = coreclock::Median(lengths) / 2;
       break;
   }
   return estimate;

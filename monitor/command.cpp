@@ -34,7 +34,7 @@ int RunMonitorCommand(const MonitorOptions& options, const coreclock::CoreClockS
   if (!with_clock.unix_time) with_clock.unix_time = [&clock] { return clock->UnixTime(); };
   // The movement is over the period, or over the last 60 s when that holds more figures.
   coreclock::ScheduleSettings settings;
-  settings.history.movement_period_seconds = options.period_seconds;
+  settings.recent.movement_period_seconds = options.period_seconds;
   coreclock::ProbeScheduler scheduler(with_clock, settings);
   Monitor monitor(*services.source, *clock, &scheduler);
   MonitorOutputs outputs;

@@ -252,7 +252,7 @@ std::string ExpositionText(const MonitorSample& sample, const std::string& versi
              "neighbour on the core explains; or the chains with the hardware counter within those errors), "
              "0 when not.",
              sample, Cpu, [](const CpuRecord& cpu) -> std::optional<double> {
-               if (!cpu.latest || cpu.latest->status != coreclock::CpuStatus::Measured) return std::nullopt;
+               if (!cpu.latest || cpu.latest->status != coreclock::CpuStatus::Probed) return std::nullopt;
                return cpu.latest->agreement ? 1.0 : 0.0;
              });
   out.PerCpu("tarvo_cpu_core_clock_probe_timestamp_seconds",

@@ -55,7 +55,7 @@ Figure FigureOf(const CpuRecord& record) {
   const CoreClockResult& latest = *record.latest;
   figure.kernel_hz = latest.kernel_hz;
   figure.probed_unix_time = latest.probed_unix_time;
-  if (latest.status == coreclock::CpuStatus::Measured) figure.agreement = latest.agreement;
+  if (latest.status == coreclock::CpuStatus::Probed) figure.agreement = latest.agreement;
   if (!latest.hz) return figure;
   figure.hz = latest.hz;
   figure.spread = latest.spread;
@@ -181,16 +181,12 @@ std::string CsvLine(const MonitorSample& sample, const std::vector<int>& cpus) {
 
 std::string JsonLine(const MonitorSample& sample) {
   const coreclock::ClockSummary span = coreclock::Summarise(LatestResults(sample));
-  const bool any = span.cpus_with_figure > 0;
   std::string line = "{\"time\":" + coreclock::JsonString(coreclock::UtcTimestamp(sample.unix_time));
   line += ",\"unix_time\":" + OrNull(TimeCell(sample.unix_time));
   line += ",\"interval_seconds\":" + coreclock::MachineNumber(coreclock::Rounded(sample.interval_seconds, 6));
   line += ",\"counter\":{\"hz\":" + coreclock::JsonHz(sample.counter_rate_hz);
   line += ",\"invariant\":" + coreclock::JsonBool(sample.counter_invariant) + "}";
-  line += ",\"core_clock\":{\"cpus_with_figure\":" + std::to_string(span.cpus_with_figure);
-  line += ",\"lowest_hz\":" + (any ? coreclock::JsonHz(span.lowest_hz) : "null");
-  line += ",\"median_hz\":" + (any ? coreclock::JsonHz(span.median_hz) : "null");
-  line += ",\"highest_hz\":" + (any ? coreclock::JsonHz(span.highest_hz) : "null") + "}";
+  line += ",\"core_clock\":{" + coreclock::JsonSummaryFields(span) + "}";
   line += ",\"cpus\":[";
   bool first = true;
   for (const CpuRecord& record : sample.cpus) {

@@ -79,7 +79,7 @@ TEST(WindowsMachineTest, EveryProcessorIsProbedByTheChainsAndTheAffinityIsPutBac
   ASSERT_EQ(results.size(), allowed.size());
   for (const CoreClockResult& result : results) {
     SCOPED_TRACE(result.cpu);
-    EXPECT_EQ(result.status, CpuStatus::Measured);
+    EXPECT_EQ(result.status, CpuStatus::Probed);
     EXPECT_FALSE(result.hardware.has_value());
     EXPECT_GT(result.addition.windows, 0);
     EXPECT_GT(result.multiplication.windows, 0);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "coreclock/history.h"
+#include "coreclock/recent_figures.h"
 
 namespace tarvo::coreclock {
 namespace {
@@ -97,12 +97,12 @@ double HostClock(double t) {
 }
 
 Movement MovementAtRate(double period) {
-  ClockHistory history;
+  RecentFigures history;
   CoreClockResult result;
   for (double t = 0; t <= 600.0 + 1e-9; t += period) {
     result = CoreClockResult{};
     result.cpu = 0;
-    result.status = CpuStatus::Measured;
+    result.status = CpuStatus::Probed;
     result.hz = HostClock(t);
     result.probed_unix_time = 1.7e9 + t;
     history.Apply(result);
@@ -139,14 +139,14 @@ TEST(MovementTest, AMonitorsPeriodIsTheLookBackWhenItHoldsMoreFiguresThanTheLast
     double lookback;     // expected
   };
   for (const Case c : {Case{1.0, 1.0, 60.0}, Case{300.0, 15.0, 300.0}, Case{0.5, 0.5, 60.0}}) {
-    HistorySettings settings;
+    RecentFiguresSettings settings;
     settings.movement_period_seconds = c.period;
-    ClockHistory history(settings);
+    RecentFigures history(settings);
     CoreClockResult result;
     for (double t = 0; t <= 900.0; t += c.probe_every) {
       result = CoreClockResult{};
       result.cpu = 3;
-      result.status = CpuStatus::Measured;
+      result.status = CpuStatus::Probed;
       result.hz = 3e9 + t * 1e3;
       result.probed_unix_time = 1.7e9 + t;
       history.Apply(result);

@@ -59,7 +59,7 @@ TEST_P(KnownAnswerTest, FigureIsTheCoreClockOverTheTimebasesSpeedWhateverEachWin
   EXPECT_TRUE(result.agreement);
   EXPECT_FALSE(result.contention);
   EXPECT_EQ(result.method, Method::MultiplicationChain);
-  EXPECT_EQ(result.status, CpuStatus::Measured);
+  EXPECT_EQ(result.status, CpuStatus::Probed);
   EXPECT_EQ(OutcomeOf(result), Outcome::Figure);
   EXPECT_EQ(result.stall_share, 0);
   EXPECT_FALSE(result.hardware.has_value());

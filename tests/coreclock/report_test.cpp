@@ -13,7 +13,7 @@ namespace {
 CoreClockResult Measured() {
   CoreClockResult measured;
   measured.cpu = 0;
-  measured.status = CpuStatus::Measured;
+  measured.status = CpuStatus::Probed;
   measured.hz = 3.5e9;
   measured.uncertainty = 0.0041234567;
   measured.stall_share = 0.05;
@@ -120,7 +120,7 @@ TEST(ReportTest, JsonWithAHardwareCounterAndNothingKnownOfTheCounter) {
   m.counter_hz = 1e9;
   CoreClockResult cpu;
   cpu.cpu = 0;
-  cpu.status = CpuStatus::Measured;
+  cpu.status = CpuStatus::Probed;
   cpu.hz = 2e9;
   cpu.method = Method::HardwareCounter;
   cpu.hardware = ChainFigure{2e9, 0.001, 16};
@@ -241,12 +241,12 @@ TEST_P(OutcomeTest, EveryStateHasOneWordOneNameAndAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, OutcomeTest,
-    ::testing::Values(WhyCase{CpuStatus::Measured, true, 16, 1.0, Outcome::Figure, "measured", ""},
-                      WhyCase{CpuStatus::Measured, false, 16, 0.75, Outcome::Disagreement, "chains disagree",
+    ::testing::Values(WhyCase{CpuStatus::Probed, true, 16, 1.0, Outcome::Figure, "measured", ""},
+                      WhyCase{CpuStatus::Probed, false, 16, 0.75, Outcome::Disagreement, "chains disagree",
                               "the chains disagree: addition faster than multiplication"},
-                      WhyCase{CpuStatus::Measured, false, 16, 1.5, Outcome::Disagreement, "chains disagree",
+                      WhyCase{CpuStatus::Probed, false, 16, 1.5, Outcome::Disagreement, "chains disagree",
                               "the chains disagree: addition slower than a neighbour explains"},
-                      WhyCase{CpuStatus::Measured, false, 0, 0.0, Outcome::Failed, "failed",
+                      WhyCase{CpuStatus::Probed, false, 0, 0.0, Outcome::Failed, "failed",
                               "no window could be timed"},
                       WhyCase{CpuStatus::NotAllowed, false, 0, 0.0, Outcome::NotAllowed, "not allowed",
                               "this process may not run on it"},

@@ -307,18 +307,17 @@ TEST_F(SchedulerTest, AThreadOfItsOwnPaysForWakingFromItsBudget) {
 TEST_F(SchedulerTest, AnInlineFeedProbesAtEachRequest) {
   core.hz = 3.0e9;
   const std::unique_ptr<CoreClockFeed> feed = MakeInlineFeed(Services());
-  EXPECT_FALSE(feed->Newest().has_value());
+  EXPECT_TRUE(feed->TakeNew().empty());
   Wait(1.0);
   feed->Request();
-  ASSERT_TRUE(feed->Newest().has_value());
   // One probe until a probe's cost is known, then as many as the budget holds.
-  EXPECT_EQ(feed->Latest().size(), 1u);
-  EXPECT_EQ(feed->TakeNew().size(), 1u);
-  EXPECT_FALSE(feed->HardwareCounterAvailable());
+  const std::vector<CoreClockResult> first = feed->TakeNew();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first.front().status, CpuStatus::Probed);
+  EXPECT_TRUE(feed->TakeNew().empty());
   feed->SetRate(ProbeRate::Watching);
   Wait(1.0);
   feed->Request();
-  EXPECT_EQ(feed->Latest().size(), 3u);
   EXPECT_EQ(feed->TakeNew().size(), 3u);
 }
 
@@ -374,12 +373,14 @@ TEST(BackgroundFeedTest, ProbesTheRealMachineOnAnotherThreadAndReturnsAtOnce) {
   const std::unique_ptr<CoreClockFeed> feed = MakeBackgroundFeed();
   feed->Request();
   // The first figure arrives within a few probes' time; the caller never waits for it.
-  for (int tries = 0; tries < 5000 && !feed->Newest(); ++tries) {
+  std::vector<CoreClockResult> taken;
+  for (int tries = 0; tries < 5000 && taken.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    taken = feed->TakeNew();
   }
-  ASSERT_TRUE(feed->Newest().has_value());
-  EXPECT_EQ(feed->Newest()->status, CpuStatus::Measured);
-  EXPECT_GT(feed->Newest()->multiplication.hz, 0);
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.front().status, CpuStatus::Probed);
+  EXPECT_GT(taken.front().multiplication.hz, 0);
 }
 
 }  // namespace

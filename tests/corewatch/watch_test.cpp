@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,24 +65,24 @@ TEST(CoreClockWatchTest, EachCpusRowSaysItsStateWithTheLastFigure) {
   const std::vector<CpuRow> rows = watch.Rows(testing::GermanSettings());
   ASSERT_EQ(rows.size(), 5U);
   struct Expected {
-    CpuState state;
+    std::optional<coreclock::Outcome> outcome;
     std::vector<std::string> cells;
   };
   const std::vector<Expected> expected = {
-      {CpuState::Measured,
+      {coreclock::Outcome::Figure,
        {"CPU 0", "3.421 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "measured", "3.250 MHz",
         "5,0 %", "", "", ""}},
-      {CpuState::ChainsDisagree,
+      {coreclock::Outcome::Disagreement,
        {"CPU 1", "3.300 MHz", testing::Narrow("± 0,4 %"), "multiplication chain", "chains disagree",
         "3.135 MHz", "5,0 %", "", "", ""}},
-      {CpuState::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", "", "", ""}},
-      {CpuState::Failed, {"CPU 3", "", "", "", "failed", "", "", "", "", ""}},
-      {CpuState::Measured,
+      {coreclock::Outcome::NotAllowed, {"CPU 2", "", "", "", "not allowed", "", "", "", "", ""}},
+      {coreclock::Outcome::Failed, {"CPU 3", "", "", "", "failed", "", "", "", "", ""}},
+      {coreclock::Outcome::Figure,
        {"CPU 4", "3.000 MHz", testing::Narrow("± 0,012 %"), "multiplication chain", "measured", "2.850 MHz",
         "5,0 %", "3.000 MHz", "2.950-3.210 MHz", "2.612-3.240 MHz"}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].state, expected[i].state) << "row " << i;
+    EXPECT_EQ(rows[i].outcome, expected[i].outcome) << "row " << i;
     EXPECT_EQ(TableCells(rows[i]), expected[i].cells) << "row " << i;
   }
   EXPECT_EQ(TableColumns().size(), expected[0].cells.size());
@@ -97,9 +98,9 @@ TEST(CoreClockWatchTest, ACpuNotProbedYetHasNoRowAndACpuWithoutAnyFigureSaysSo) 
   watch.Add(Disagreeing(0, kStart + 1));
   const std::vector<CpuRow> rows = watch.Rows(testing::EnglishSettings());
   ASSERT_EQ(rows.size(), 1U);
-  EXPECT_EQ(rows[0].state, CpuState::ChainsDisagree);
+  EXPECT_EQ(rows[0].outcome, coreclock::Outcome::Disagreement);
   EXPECT_EQ(rows[0].clock, "");
-  EXPECT_EQ(StateName(CpuState::NoFigureYet), "no figure yet");
+  EXPECT_EQ(StateName(std::nullopt), "no figure yet");
 }
 
 // The saved file, byte for byte: a header row, then one row per probe in

@@ -12,7 +12,7 @@ inline coreclock::CoreClockResult MeasuredResult(int cpu, double unix_time, doub
                                                  double uncertainty = 0.004) {
   coreclock::CoreClockResult r;
   r.cpu = cpu;
-  r.status = coreclock::CpuStatus::Measured;
+  r.status = coreclock::CpuStatus::Probed;
   r.hz = hz;
   r.uncertainty = uncertainty;
   r.stall_share = 0.05;

@@ -25,7 +25,7 @@ class ScriptedProber : public CpuProber {
   coreclock::CoreClockResult Result(int cpu) {
     coreclock::CoreClockResult result;
     result.cpu = cpu;
-    result.status = coreclock::CpuStatus::Measured;
+    result.status = coreclock::CpuStatus::Probed;
     result.hz = system_.HzOf(cpu);
     result.uncertainty = system_.uncertainty;
     result.stall_share = 0.01;

@@ -149,7 +149,7 @@ TEST_P(SummariseProbesTest, MeanWithTheLargerOfScatterAndOwnUncertainty) {
   for (std::size_t i = 0; i < c.figures.size(); ++i) {
     coreclock::CoreClockResult probe;
     probe.cpu = 4;
-    probe.status = coreclock::CpuStatus::Measured;
+    probe.status = coreclock::CpuStatus::Probed;
     if (c.figures[i] > 0) probe.hz = c.figures[i];
     probe.uncertainty = c.uncertainties[i];
     probe.probed_unix_time = 100.0 + static_cast<double>(i);

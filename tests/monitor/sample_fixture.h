@@ -17,7 +17,7 @@ inline coreclock::CpuRecord Unprobed(int number) {
 inline coreclock::CoreClockResult FigureOf(int cpu, double hz, coreclock::Method method, double probed) {
   coreclock::CoreClockResult result;
   result.cpu = cpu;
-  result.status = coreclock::CpuStatus::Measured;
+  result.status = coreclock::CpuStatus::Probed;
   result.hz = hz;
   result.method = method;
   result.agreement = true;

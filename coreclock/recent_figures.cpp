@@ -1,4 +1,4 @@
-#include "coreclock/history.h"
+#include "coreclock/recent_figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 namespace tarvo::coreclock {
 
-ClockHistory::Wander ClockHistory::WanderOf(int cpu) const {
+RecentFigures::Wander RecentFigures::WanderOf(int cpu) const {
   // The machine: the prior and every CPU's steps.
   double machine_sum = settings_.prior_steps * settings_.prior_wander * settings_.prior_wander;
   double machine_steps = settings_.prior_steps;
@@ -28,9 +28,9 @@ ClockHistory::Wander ClockHistory::WanderOf(int cpu) const {
   return {std::sqrt(sum / steps), steps};
 }
 
-void ClockHistory::Apply(CoreClockResult& result) {
+void RecentFigures::Apply(CoreClockResult& result) {
   Cpu& held = cpus_[result.cpu];
-  if (result.status == CpuStatus::Measured && !result.timing.switched_out) {
+  if (result.status == CpuStatus::Probed && !result.timing.switched_out) {
     const double decay = std::exp(-result.timing.elapsed_seconds / settings_.stall_horizon_seconds);
     held.timed_seconds = held.timed_seconds * decay + result.timing.elapsed_seconds;
     held.stalled_seconds = held.stalled_seconds * decay + result.timing.stalled_seconds;
@@ -65,11 +65,11 @@ void ClockHistory::Apply(CoreClockResult& result) {
   result.movement = MovementOf(result.cpu, time);
 }
 
-double ClockHistory::KeptSeconds() const {
+double RecentFigures::KeptSeconds() const {
   return std::max(settings_.movement_seconds, settings_.movement_period_seconds);
 }
 
-std::optional<Movement> ClockHistory::MovementOf(int cpu, double now) const {
+std::optional<Movement> RecentFigures::MovementOf(int cpu, double now) const {
   const auto found = cpus_.find(cpu);
   if (found == cpus_.end()) return std::nullopt;
   const FigureTrail& figures = found->second.figures;
@@ -88,7 +88,7 @@ std::optional<Movement> ClockHistory::MovementOf(int cpu, double now) const {
   return movement;
 }
 
-double ClockHistory::UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const {
+double RecentFigures::UncertaintyOfMean(int cpu, int rounds, double own_uncertainty) const {
   const Wander wander = WanderOf(cpu);
   const double own = own_uncertainty / kNormal975;
   const double n = std::max(1, rounds);

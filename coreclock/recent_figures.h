@@ -38,7 +38,7 @@
 
 namespace tarvo::coreclock {
 
-struct HistorySettings {
+struct RecentFiguresSettings {
   // Relative steps between successive figures kept per CPU.
   std::size_t steps_kept = 16;
   // The prior: a standard deviation of the clock's wander, and how many steps
@@ -56,9 +56,9 @@ struct HistorySettings {
   double movement_period_seconds = 0.0;
 };
 
-class ClockHistory {
+class RecentFigures {
  public:
-  explicit ClockHistory(HistorySettings settings = {}) : settings_(settings) {}
+  explicit RecentFigures(RecentFiguresSettings settings = {}) : settings_(settings) {}
 
   // Completes a new result and remembers it: its uncertainty is its own
   // (timing.own_uncertainty), its deprecated wander_uncertainty the forecast
@@ -96,7 +96,7 @@ class ClockHistory {
 
   double KeptSeconds() const;
 
-  HistorySettings settings_;
+  RecentFiguresSettings settings_;
   std::map<int, Cpu> cpus_;
 };
 

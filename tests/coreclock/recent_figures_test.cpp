@@ -1,4 +1,4 @@
-#include "coreclock/history.h"
+#include "coreclock/recent_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 CoreClockResult Figure(int cpu, double hz, double own = 0.0002, double elapsed = 200e-6, double stalled = 0) {
   CoreClockResult result;
   result.cpu = cpu;
-  result.status = CpuStatus::Measured;
+  result.status = CpuStatus::Probed;
   result.hz = hz;
   result.timing.own_uncertainty = own;
   result.timing.elapsed_seconds = elapsed;
@@ -40,8 +40,8 @@ class Deviates {
   std::uint64_t state_ = 12345;
 };
 
-TEST(ClockHistoryTest, AFirstFigureGetsThePriorWanderWithFewDegreesOfFreedom) {
-  ClockHistory history;
+TEST(RecentFiguresTest, AFirstFigureGetsThePriorWanderWithFewDegreesOfFreedom) {
+  RecentFigures history;
   CoreClockResult result = Figure(0, 3.5e9);
   history.Apply(result);
   // t(2) x sqrt(0.5 %^2 + (0.02 % / 1.96)^2)
@@ -49,8 +49,8 @@ TEST(ClockHistoryTest, AFirstFigureGetsThePriorWanderWithFewDegreesOfFreedom) {
               1e-4);
 }
 
-TEST(ClockHistoryTest, ASteadyClockNarrowsTheIntervalProbeByProbe) {
-  ClockHistory history;
+TEST(RecentFiguresTest, ASteadyClockNarrowsTheIntervalProbeByProbe) {
+  RecentFigures history;
   std::vector<double> uncertainties;
   for (int i = 0; i < 20; ++i) {
     CoreClockResult result = Figure(0, 3.5e9);
@@ -67,9 +67,9 @@ TEST(ClockHistoryTest, ASteadyClockNarrowsTheIntervalProbeByProbe) {
   EXPECT_GT(uncertainties.back(), 0.0002);
 }
 
-TEST(ClockHistoryTest, AWanderingClockIsCoveredInNineOfTenSuccessivePairs) {
+TEST(RecentFiguresTest, AWanderingClockIsCoveredInNineOfTenSuccessivePairs) {
   for (const double wander : {0.001, 0.005, 0.02}) {
-    ClockHistory history;
+    RecentFigures history;
     Deviates deviates;
     double clock = 3.5e9;
     CoreClockResult previous;
@@ -98,8 +98,8 @@ TEST(ClockHistoryTest, AWanderingClockIsCoveredInNineOfTenSuccessivePairs) {
   }
 }
 
-TEST(ClockHistoryTest, ACpuWithoutHistoryBorrowsTheMachinesWander) {
-  ClockHistory steady_machine;
+TEST(RecentFiguresTest, ACpuWithoutHistoryBorrowsTheMachinesWander) {
+  RecentFigures steady_machine;
   for (int i = 0; i < 16; ++i) {
     CoreClockResult result = Figure(0, 3.5e9 * (1 + 0.0005 * (i % 2)));
     steady_machine.Apply(result);
@@ -107,19 +107,19 @@ TEST(ClockHistoryTest, ACpuWithoutHistoryBorrowsTheMachinesWander) {
   CoreClockResult newcomer = Figure(1, 3.4e9);
   steady_machine.Apply(newcomer);
 
-  ClockHistory empty;
+  RecentFigures empty;
   CoreClockResult alone = Figure(1, 3.4e9);
   empty.Apply(alone);
   EXPECT_LT(newcomer.wander_uncertainty, alone.wander_uncertainty / 2);
   // No step of its own yet: the machine's wander, at the weight of four steps.
-  const ClockHistory::Wander wander = steady_machine.WanderOf(1);
+  const RecentFigures::Wander wander = steady_machine.WanderOf(1);
   EXPECT_EQ(wander.degrees, 4.0);
 }
 
-TEST(ClockHistoryTest, TheStallShareIsLostTimeOverTimedTimeOfRecentProbes) {
-  HistorySettings settings;
+TEST(RecentFiguresTest, TheStallShareIsLostTimeOverTimedTimeOfRecentProbes) {
+  RecentFiguresSettings settings;
   settings.stall_horizon_seconds = 1e9;  // no decay: the plain ratio of the sums
-  ClockHistory history(settings);
+  RecentFigures history(settings);
   CoreClockResult first = Figure(0, 3e9, 0.0002, 200e-6, 20e-6);
   history.Apply(first);
   EXPECT_NEAR(first.stall_share, 0.1, 1e-12);
@@ -144,10 +144,10 @@ TEST(ClockHistoryTest, TheStallShareIsLostTimeOverTimedTimeOfRecentProbes) {
   EXPECT_EQ(other.stall_share, 0);
 }
 
-TEST(ClockHistoryTest, OldProbesWeighLessInTheStallShare) {
-  HistorySettings settings;
+TEST(RecentFiguresTest, OldProbesWeighLessInTheStallShare) {
+  RecentFiguresSettings settings;
   settings.stall_horizon_seconds = 400e-6;  // two probes' worth
-  ClockHistory history(settings);
+  RecentFigures history(settings);
   CoreClockResult stalled = Figure(0, 3e9, 0.0002, 200e-6, 100e-6);
   history.Apply(stalled);
   CoreClockResult result;
@@ -159,13 +159,13 @@ TEST(ClockHistoryTest, OldProbesWeighLessInTheStallShare) {
   EXPECT_GT(result.stall_share, 0);
 }
 
-TEST(ClockHistoryTest, TheMeanOfRoundsIsAMomentOfThemWithItsOwnShare) {
-  ClockHistory history;
+TEST(RecentFiguresTest, TheMeanOfRoundsIsAMomentOfThemWithItsOwnShare) {
+  RecentFigures history;
   for (const double hz : {3.50e9, 3.52e9, 3.49e9, 3.51e9}) {
     CoreClockResult result = Figure(2, hz);
     history.Apply(result);
   }
-  const ClockHistory::Wander wander = history.WanderOf(2);
+  const RecentFigures::Wander wander = history.WanderOf(2);
   const double own = 0.0002 / 1.959964;
   EXPECT_NEAR(
       history.UncertaintyOfMean(2, 4, 0.0002),
@@ -174,13 +174,13 @@ TEST(ClockHistoryTest, TheMeanOfRoundsIsAMomentOfThemWithItsOwnShare) {
   EXPECT_GT(history.UncertaintyOfMean(2, 1, 0.0002), history.UncertaintyOfMean(2, 4, 0.0002));
 }
 
-TEST(ClockHistoryTest, AFiguresUncertaintyIsItsOwnWhateverTheWanderAndTheProbingRate) {
+TEST(RecentFiguresTest, AFiguresUncertaintyIsItsOwnWhateverTheWanderAndTheProbingRate) {
   // The same probes of a steady and of a wildly wandering clock, probed
   // often and seldom: the figure's uncertainty is the probe's own every time,
   // while the deprecated forecast follows the wander.
   for (const double wander : {0.0, 0.05}) {
     for (const double period : {0.1, 10.0}) {
-      ClockHistory history;
+      RecentFigures history;
       Deviates deviates;
       for (int i = 0; i < 30; ++i) {
         CoreClockResult result = Figure(0, 3.5e9 * std::exp(wander * deviates.Next()), 0.0007 + 1e-5 * i);
@@ -207,12 +207,12 @@ struct WanderCase {
 class WanderTest : public ::testing::TestWithParam<WanderCase> {};
 
 TEST_P(WanderTest, IsTheHalvedMeanSquareOfTheLogStepsShrunkTowardsThePrior) {
-  ClockHistory history;
+  RecentFigures history;
   for (const double hz : GetParam().figures) {
     CoreClockResult result = Figure(0, hz);
     history.Apply(result);
   }
-  const ClockHistory::Wander wander = history.WanderOf(0);
+  const RecentFigures::Wander wander = history.WanderOf(0);
   EXPECT_NEAR(wander.deviation, GetParam().expected_deviation, 1e-12);
   EXPECT_DOUBLE_EQ(wander.degrees, GetParam().expected_degrees);
 }
