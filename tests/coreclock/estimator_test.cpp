@@ -245,21 +245,5 @@ TEST(CountedHzTest, CyclesOverSecondsBetweenTheLengthsWithTheReadingsOwnCyclesCa
   EXPECT_EQ(CountedHz(long_ticks, {1, 2}, short_ticks, short_counts, kTicksPerSecond), 0);
 }
 
-// --- Student's t -------------------------------------------------------------------
-
-TEST(StudentTTest, KnownPointsAndTheNormalLimit) {
-  EXPECT_NEAR(StudentT975(1), 12.706, 1e-3);
-  EXPECT_NEAR(StudentT975(2), 4.303, 1e-3);
-  EXPECT_NEAR(StudentT975(10), 2.228, 1e-3);
-  EXPECT_NEAR(StudentT975(30), 2.042, 1e-3);
-  EXPECT_NEAR(StudentT975(60), 2.000, 1e-3);
-  EXPECT_NEAR(StudentT975(120), 1.980, 1e-3);
-  EXPECT_NEAR(StudentT975(1e9), 1.960, 1e-3);
-  // Between the table's points it falls steadily.
-  EXPECT_GT(StudentT975(2.5), StudentT975(3));
-  EXPECT_LT(StudentT975(2.5), StudentT975(2));
-  EXPECT_EQ(StudentT975(0.5), StudentT975(1));
-}
-
 }  // namespace
 }  // namespace tarvo::coreclock

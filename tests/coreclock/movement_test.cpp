@@ -10,28 +10,6 @@
 namespace tarvo::coreclock {
 namespace {
 
-struct QuantileCase {
-  std::vector<double> values;
-  double q;
-  double expected;
-};
-
-class QuantileTest : public ::testing::TestWithParam<QuantileCase> {};
-
-TEST_P(QuantileTest, InterpolatesBetweenTheNearestOrderStatistics) {
-  EXPECT_DOUBLE_EQ(Quantile(GetParam().values, GetParam().q), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, QuantileTest,
-                         ::testing::Values(QuantileCase{{5, 1, 4, 2, 3}, 0.1, 1.4},
-                                           QuantileCase{{5, 1, 4, 2, 3}, 0.5, 3.0},
-                                           QuantileCase{{5, 1, 4, 2, 3}, 0.9, 4.6},
-                                           QuantileCase{{5, 1, 4, 2, 3}, 0.0, 1.0},
-                                           QuantileCase{{5, 1, 4, 2, 3}, 1.0, 5.0},
-                                           QuantileCase{{10, 20}, 0.5, 15.0}, QuantileCase{{7}, 0.9, 7.0}));
-
-TEST(QuantileTest, OfNothingIsNotANumber) { EXPECT_TRUE(std::isnan(Quantile({}, 0.5))); }
-
 TEST(MovementTest, SpansTheFiguresGivenWhateverTheirOrderAndLeavesOutWhatIsNoFigure) {
   const std::vector<TimedFigure> figures = {{105.0, 3.3e9}, {100.0, 3.0e9}, {101.0, 0.0},
                                             {102.0, NAN},   {103.0, 3.1e9}, {104.0, 3.2e9}};

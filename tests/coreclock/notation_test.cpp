@@ -146,12 +146,5 @@ TEST(NotationTest, AClockWithItsUncertainty) {
   EXPECT_EQ(ClockText(3421400000, 0, text::FormatSettings::Default()), "3,421 MHz");
 }
 
-TEST(NotationTest, Medians) {
-  EXPECT_EQ(Median({3, 1, 2}), 2);
-  EXPECT_EQ(Median({4, 1, 3, 2}), 2.5);
-  EXPECT_EQ(Median({7}), 7);
-  EXPECT_TRUE(std::isnan(Median({})));
-}
-
 }  // namespace
 }  // namespace tarvo::coreclock

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "tests/fakes/locale_settings.h"
 
@@ -253,11 +254,45 @@ INSTANTIATE_TEST_SUITE_P(
                       WhyCase{CpuStatus::PinFailed, false, 0, 0.0, Outcome::Failed, "failed",
                               "the probe could not be moved there"}));
 
-TEST(ReportTest, OutcomeKeysForMachines) {
-  EXPECT_EQ(OutcomeKey(Outcome::Figure), "figure");
-  EXPECT_EQ(OutcomeKey(Outcome::Disagreement), "disagreement");
+// The words every writer uses, as the files and screens hold them: one row
+// per value of each enumeration.
+struct WordsCase {
+  Words words;
+  const char* key;
+  const char* name;
+  const char* short_name;
+};
+
+TEST(WordsTest, EachValueHasTheKeyNameAndShortNameTheWritersUse) {
+  const std::vector<WordsCase> cases = {
+      {WordsOf(Method::AdditionChain), "addition_chain", "addition chain", "add. chain"},
+      {WordsOf(Method::MultiplicationChain), "multiplication_chain", "multiplication chain", "mul. chain"},
+      {WordsOf(Method::HardwareCounter), "hardware_counter", "hardware counter", "cycle counter"},
+      {WordsOf(Outcome::Figure), "figure", "measured", "measured"},
+      {WordsOf(Outcome::Disagreement), "disagreement", "chains disagree", "chains disagree"},
+      {WordsOf(Outcome::NotAllowed), "not_allowed", "not allowed", "not allowed"},
+      {WordsOf(Outcome::Failed), "failed", "failed", "failed"},
+      {WordsOf(CpuStatus::Probed), "measured", "probed", "probed"},
+      {WordsOf(CpuStatus::NotAllowed), "not_allowed", "not allowed", "not allowed"},
+      {WordsOf(CpuStatus::PinFailed), "pin_failed", "could not be moved there", "not reached"},
+  };
+  for (const WordsCase& c : cases) {
+    EXPECT_STREQ(c.words.key, c.key);
+    EXPECT_STREQ(c.words.name, c.name) << c.key;
+    EXPECT_STREQ(c.words.short_name, c.short_name) << c.key;
+  }
+  // The functions the writers call read the same tables.
+  EXPECT_EQ(MethodKey(Method::HardwareCounter), "hardware_counter");
+  EXPECT_EQ(MethodName(Method::AdditionChain), "addition chain");
   EXPECT_EQ(OutcomeKey(Outcome::NotAllowed), "not_allowed");
-  EXPECT_EQ(OutcomeKey(Outcome::Failed), "failed");
+  EXPECT_EQ(OutcomeName(Outcome::Disagreement), "chains disagree");
+  EXPECT_EQ(StatusKey(CpuStatus::PinFailed), "pin_failed");
+}
+
+TEST(WordsTest, AValueOutsideTheEnumerationReadsAsUnknown) {
+  EXPECT_STREQ(WordsOf(static_cast<Method>(200)).key, "unknown");
+  EXPECT_STREQ(WordsOf(static_cast<Outcome>(200)).name, "unknown");
+  EXPECT_STREQ(WordsOf(static_cast<CpuStatus>(200)).key, "unknown");
 }
 
 TEST(ReportTest, AProbeIsOneCsvRow) {
