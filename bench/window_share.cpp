@@ -51,6 +51,8 @@ namespace {
 
 // Seconds of processor time: the calling thread's and the whole process's.
 #ifdef _WIN32
+// Under Wine these move in the Linux kernel's 10 ms ticks (whole, not
+// sampled): rounds of a few minutes make a millisecond a second plain.
 double FileTimeSeconds(const FILETIME& t) {
   const auto ticks = (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
   return static_cast<double>(ticks) * 1e-7;  // 100 ns units
