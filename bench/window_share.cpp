@@ -14,7 +14,7 @@
 // can cost at that rate: a bare form of the same size whose one label, of the
 // read-out's size, colours and font, gets a new number once a second.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/window_share compare ROUNDS SECONDS
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/window_share compare ROUNDS SECONDS [OTHER]
 //
 // The window beside that floor: each round starts both as programs of their
 // own at the same time (side by side on the display, so that neither hides
@@ -22,7 +22,8 @@
 // the machine loads both alike; then each one's shares and the ratio of the
 // window's to the floor's, per round and as the median over the rounds with
 // the lowest and highest beside it. On Windows (and under Wine) the same, on
-// the native controls.
+// the native controls. OTHER, another build of this program, adds its window
+// beside them, so that a change can be weighed against the build before it.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -192,32 +193,41 @@ bool ReadShare(const std::filesystem::path& file, Share& share) {
   return static_cast<bool>(in >> share.wall >> share.thread >> share.process) && share.wall > 0;
 }
 
-// The window and the floor side by side, `rounds` times.
-int Compare(int rounds, double seconds) {
+// The window and the floor side by side, `rounds` times; with `other` (another
+// build of this program) that build's window beside them as well.
+int Compare(int rounds, double seconds, const std::string& other) {
   const std::string self = OwnPath();
   const auto folder = std::filesystem::temp_directory_path();
   const std::string tag = std::to_string(static_cast<long long>(WallSeconds() * 1000) % 100'000'000);
-  std::vector<double> main_thread, main_process, floor_thread, floor_process, ratio_thread, ratio_process;
-  std::printf("%d rounds of %.0f s, the window and the floor side by side, at one sample a second\n", rounds,
-              seconds);
-  std::printf("round   window: thread  process   floor: thread  process   window/floor: thread  process\n");
+  struct Run {
+    std::string program, mode, name;
+    std::vector<double> thread, process;
+  };
+  std::vector<Run> runs = {{self, "main", "window", {}, {}}, {self, "floor", "floor", {}, {}}};
+  if (!other.empty()) runs.push_back({other, "main", "other", {}, {}});
+  std::vector<double> ratio_thread, ratio_process, other_thread, other_process;
+  std::printf("%d rounds of %.0f s, the window and the floor%s side by side, at one sample a second\n",
+              rounds, seconds, other.empty() ? "" : " and the other build's window");
+  std::printf("round   window: thread  process   floor: thread  process   window/floor: thread  process%s\n",
+              other.empty() ? "" : "   other/floor: thread  process");
   for (int round = 1; round <= rounds; ++round) {
-    const char* modes[2] = {"main", "floor"};
-    Share shares[2];
-    bool ok = true;
-    std::vector<std::thread> runs;
-    std::filesystem::path files[2];
-    for (int i = 0; i < 2; ++i) {
-      files[i] = folder / ("window_share_" + tag + "_" + modes[i] + ".txt");
+    std::vector<Share> shares(runs.size());
+    std::vector<std::filesystem::path> files;
+    std::vector<std::thread> started;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      files.push_back(folder / ("window_share_" + tag + "_" + std::to_string(i) + ".txt"));
       std::filesystem::remove(files[i]);
-      const std::string command =
-          "\"" + self + "\" " + std::to_string(seconds) + " " + modes[i] + " \"" + files[i].string() + "\"";
-      runs.emplace_back([command] { tarvo::os::StartProgramAndWait(command, 1); });
+      const std::string command = "\"" + runs[i].program + "\" " + std::to_string(seconds) + " " +
+                                  runs[i].mode + " \"" + files[i].string() + "\"";
+      started.emplace_back([command] { tarvo::os::StartProgramAndWait(command, 1); });
     }
-    for (std::thread& run : runs) run.join();
-    for (int i = 0; i < 2; ++i) {
+    for (std::thread& run : started) run.join();
+    bool ok = true;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
       ok = ReadShare(files[i], shares[i]) && ok;
       std::filesystem::remove(files[i]);
+      runs[i].thread.push_back(shares[i].ThreadPercent());
+      runs[i].process.push_back(shares[i].ProcessPercent());
     }
     if (!ok) {
       std::fprintf(stderr, "round %d: a run gave no figures\n", round);
@@ -225,24 +235,32 @@ int Compare(int rounds, double seconds) {
     }
     const Share& w = shares[0];
     const Share& f = shares[1];
-    main_thread.push_back(w.ThreadPercent());
-    main_process.push_back(w.ProcessPercent());
-    floor_thread.push_back(f.ThreadPercent());
-    floor_process.push_back(f.ProcessPercent());
     ratio_thread.push_back(w.ThreadPercent() / f.ThreadPercent());
     ratio_process.push_back(w.ProcessPercent() / f.ProcessPercent());
-    std::printf("%5d   %13.3f %% %6.3f %%   %12.3f %% %6.3f %%   %19.2f %8.2f\n", round, w.ThreadPercent(),
+    std::printf("%5d   %13.3f %% %6.3f %%   %12.3f %% %6.3f %%   %19.2f %8.2f", round, w.ThreadPercent(),
                 w.ProcessPercent(), f.ThreadPercent(), f.ProcessPercent(), ratio_thread.back(),
                 ratio_process.back());
+    if (!other.empty()) {
+      const Share& o = shares[2];
+      other_thread.push_back(o.ThreadPercent() / f.ThreadPercent());
+      other_process.push_back(o.ProcessPercent() / f.ProcessPercent());
+      std::printf("   %18.2f %8.2f", other_thread.back(), other_process.back());
+    }
+    std::printf("\n");
     std::fflush(stdout);
   }
   std::printf("median (lowest-highest) over %d rounds, %% of one core:\n", rounds);
-  std::printf("  window: thread %s, process %s\n", Spread(main_thread, "%.3f (%.3f-%.3f)").c_str(),
-              Spread(main_process, "%.3f (%.3f-%.3f)").c_str());
-  std::printf("  floor:  thread %s, process %s\n", Spread(floor_thread, "%.3f (%.3f-%.3f)").c_str(),
-              Spread(floor_process, "%.3f (%.3f-%.3f)").c_str());
+  for (const Run& run : runs) {
+    std::printf("  %-7s thread %s, process %s\n", (run.name + ":").c_str(),
+                Spread(run.thread, "%.3f (%.3f-%.3f)").c_str(),
+                Spread(run.process, "%.3f (%.3f-%.3f)").c_str());
+  }
   std::printf("  window/floor: thread %s, process %s\n", Spread(ratio_thread, "%.2f (%.2f-%.2f)").c_str(),
               Spread(ratio_process, "%.2f (%.2f-%.2f)").c_str());
+  if (!other.empty()) {
+    std::printf("  other/floor:  thread %s, process %s\n", Spread(other_thread, "%.2f (%.2f-%.2f)").c_str(),
+                Spread(other_process, "%.2f (%.2f-%.2f)").c_str());
+  }
   return 0;
 }
 
@@ -252,7 +270,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "compare") {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const double seconds = argc > 3 ? std::max(5.0, std::atof(argv[3])) : 60.0;
-    return Compare(rounds, seconds);
+    return Compare(rounds, seconds, argc > 4 ? argv[4] : "");
   }
   const double seconds = argc > 1 ? std::max(5.0, std::atof(argv[1])) : 60.0;
   const std::string mode = argc > 2 ? argv[2] : "main";
