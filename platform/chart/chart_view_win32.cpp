@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -224,16 +226,37 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
         const HDC dc = ::BeginPaint(Handle(), &paint);
         RECT area;
         ::GetClientRect(Handle(), &area);
-        // Drawn off screen first, so that a repaint does not flicker.
-        const HDC buffer = ::CreateCompatibleDC(dc);
-        const HBITMAP bitmap =
-            ::CreateCompatibleBitmap(dc, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
-        const HGDIOBJ old = ::SelectObject(buffer, bitmap);
-        Draw(buffer, area.right, area.bottom);
-        ::BitBlt(dc, 0, 0, area.right, area.bottom, buffer, 0, 0, SRCCOPY);
-        ::SelectObject(buffer, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(buffer);
+        // Drawn off screen first, so that a repaint does not flicker, into a
+        // canvas that keeps the drawing: a repaint for which nothing changed
+        // but points added at the ends of the series draws only the strip
+        // where the lines grew (a whole drawing, clipped to it), and one for
+        // which nothing changed at all draws nothing.
+        const int width = std::max<LONG>(area.right, 1);
+        const int height = std::max<LONG>(area.bottom, 1);
+        if (canvas_ == nullptr || canvas_width_ != width || canvas_height_ != height) {
+          ReleaseCanvas();
+          canvas_ = ::CreateCompatibleDC(dc);
+          canvas_bitmap_ = ::CreateCompatibleBitmap(dc, width, height);
+          canvas_old_ = ::SelectObject(canvas_, canvas_bitmap_);
+          canvas_width_ = width;
+          canvas_height_ = height;
+        }
+        const DrawingPlan& plan = view_.PlanDrawing();
+        Frame frame = FrameNow(area.right, area.bottom, plan);
+        const std::optional<RECT> strip = canvas_frame_ ? StripSince(*canvas_frame_, frame) : std::nullopt;
+        if (!strip) {
+          Draw(canvas_, area.right, area.bottom, plan);
+          ++whole_drawings_;
+        } else if (strip->left < strip->right) {
+          const int saved = ::SaveDC(canvas_);
+          ::IntersectClipRect(canvas_, strip->left, strip->top, strip->right, strip->bottom);
+          Draw(canvas_, area.right, area.bottom, plan);
+          ::RestoreDC(canvas_, saved);
+        }
+        canvas_frame_ = std::move(frame);
+        ::BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+                 paint.rcPaint.bottom - paint.rcPaint.top, canvas_, paint.rcPaint.left, paint.rcPaint.top,
+                 SRCCOPY);
         ::EndPaint(Handle(), &paint);
         handled = true;
         return 0;
@@ -241,7 +264,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       case WM_PRINTCLIENT: {
         RECT area;
         ::GetClientRect(Handle(), &area);
-        Draw(reinterpret_cast<HDC>(wparam), area.right, area.bottom);
+        Draw(reinterpret_cast<HDC>(wparam), area.right, area.bottom, view_.PlanDrawing());
         handled = true;
         return 0;
       }
@@ -286,7 +309,116 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
   }
 
  private:
-  void Draw(HDC dc, int width, int height) {
+  // Everything a drawing shows but the points: a drawing with the same frame
+  // differs from the one before only where the lines grew.
+  struct Frame {
+    int width = 0, height = 0;
+    ChartStyle style;
+    std::string title, bottom_title, left_title;
+    double bottom_increment = 0, left_increment = 0;
+    std::pair<double, double> x, y;
+    bool focused = false;
+    std::optional<std::pair<POINT, POINT>> zoom;
+    struct Series {
+      std::uint64_t generation = 0;
+      std::size_t count = 0;
+      SeriesStyle style;
+      SeriesLook look;
+      std::string title;
+      bool visible = false;
+      PointSpan span;
+    };
+    std::vector<Series> series;
+  };
+
+  Frame FrameNow(int width, int height, const DrawingPlan& plan) const {
+    const Chart& chart = view_.Model();
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.style = view_.Style();
+    frame.title = chart.Title();
+    frame.bottom_title = chart.BottomAxis().Title();
+    frame.left_title = chart.LeftAxis().Title();
+    frame.bottom_increment = chart.BottomAxis().Increment();
+    frame.left_increment = chart.LeftAxis().Increment();
+    frame.x = plan.x;
+    frame.y = plan.y;
+    frame.focused = ::GetFocus() == Handle();
+    if (zoom_)
+      frame.zoom = std::make_pair(POINT{zoom_->left, zoom_->top}, POINT{zoom_->right, zoom_->bottom});
+    for (std::size_t i = 0; i < chart.SeriesCount(); ++i) {
+      const LineSeries& series = chart.SeriesAt(i);
+      frame.series.push_back({series.Generation(), series.Count(), series.Style(),
+                              view_.LookOf(i, PlainColor), series.Title(), series.Visible(),
+                              i < plan.spans.size() ? plan.spans[i] : PointSpan{}});
+    }
+    return frame;
+  }
+
+  // The part of the plotting area that differs between the drawing of
+  // `before` and that of `now` when only points were added at the ends of
+  // the series (empty when none was); none when more changed.
+  std::optional<RECT> StripSince(const Frame& before, const Frame& now) const {
+    const auto same_style = [](const ChartStyle& a, const ChartStyle& b) {
+      return a.background == b.background && a.series_color == b.series_color &&
+             a.axis_title_color == b.axis_title_color && a.axis_title_font == b.axis_title_font &&
+             a.axis_title_pixel_height == b.axis_title_pixel_height && a.tick_color == b.tick_color &&
+             a.legend == b.legend && a.legend_below == b.legend_below;
+    };
+    const auto same_point = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    const bool same_zoom = before.zoom.has_value() == now.zoom.has_value() &&
+                           (!now.zoom || (same_point(before.zoom->first, now.zoom->first) &&
+                                          same_point(before.zoom->second, now.zoom->second)));
+    if (before.width != now.width || before.height != now.height || !same_style(before.style, now.style) ||
+        before.title != now.title || before.bottom_title != now.bottom_title ||
+        before.left_title != now.left_title || before.bottom_increment != now.bottom_increment ||
+        before.left_increment != now.left_increment || before.x != now.x || before.y != now.y ||
+        before.focused != now.focused || !same_zoom || now.zoom ||
+        before.series.size() != now.series.size()) {
+      return std::nullopt;
+    }
+    const Chart& chart = view_.Model();
+    int first_pixel = std::numeric_limits<int>::max();
+    int last_pixel = std::numeric_limits<int>::min();
+    int widest = 1;
+    for (std::size_t i = 0; i < now.series.size(); ++i) {
+      const Frame::Series& a = before.series[i];
+      const Frame::Series& b = now.series[i];
+      if (a.generation != b.generation || b.count < a.count || !(a.style == b.style) || !(a.look == b.look) ||
+          a.title != b.title || a.visible != b.visible || a.span.first != b.span.first ||
+          b.span.last < a.span.last) {
+        return std::nullopt;
+      }
+      if (b.count == a.count) continue;
+      // From the last point drawn (the line's new segment starts there) to the newest.
+      const LineSeries& series = chart.SeriesAt(i);
+      const POINT from = win32::PixelOf(drawn_, series.XValue(a.count > 0 ? a.count - 1 : 0), drawn_.y_low);
+      const POINT to = win32::PixelOf(drawn_, series.XValue(b.count - 1), drawn_.y_low);
+      first_pixel = std::min<int>(first_pixel, from.x);
+      last_pixel = std::max<int>(last_pixel, to.x);
+      widest = std::max(widest, b.look.width);
+    }
+    if (first_pixel > last_pixel) return RECT{0, 0, 0, 0};
+    // A line of any width and the band's columns: a few pixels either side,
+    // within the plotting area (its frame included).
+    const RECT& plot = drawn_.plot;
+    const RECT strip{std::max<int>(plot.left, first_pixel - widest - 4), plot.top,
+                     std::min<int>(plot.right + 1, last_pixel + widest + 5), plot.bottom + 1};
+    if (strip.left >= strip.right) return RECT{0, 0, 0, 0};
+    return strip;
+  }
+
+  void ReleaseCanvas() {
+    canvas_frame_.reset();
+    if (canvas_ == nullptr) return;
+    ::SelectObject(canvas_, canvas_old_);
+    ::DeleteObject(canvas_bitmap_);
+    ::DeleteDC(canvas_);
+    canvas_ = nullptr;
+  }
+
+  void Draw(HDC dc, int width, int height, const DrawingPlan& plan) {
     const ChartStyle& style = view_.Style();
     const Chart& chart = view_.Model();
     RECT area{0, 0, width, height};
@@ -301,7 +433,6 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     const int title_height = TextExtent(dc, "Mg").cy;
 
     // What this drawing shows: the ranges as drawn and the points to draw.
-    const DrawingPlan& plan = view_.PlanDrawing();
     const auto [x_low, x_high] = plan.x;
     const auto [y_low, y_high] = plan.y;
     const std::string& bottom_title = chart.BottomAxis().Title();
@@ -585,6 +716,20 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
   std::optional<RECT> zoom_;
   bool repaint_pending_ = false;  // the window is marked for a repaint
   bool released_ = false;
+  // The drawing kept off screen, and what it shows.
+  HDC canvas_ = nullptr;
+  HBITMAP canvas_bitmap_ = nullptr;
+  HGDIOBJ canvas_old_ = nullptr;
+  int canvas_width_ = 0, canvas_height_ = 0;
+  std::optional<Frame> canvas_frame_;
+
+ public:
+  ~Win32Chart() override { ReleaseCanvas(); }
+  // Drawings of the whole chart into the canvas (not those of the strip alone).
+  int WholeDrawings() const { return whole_drawings_; }
+
+ private:
+  int whole_drawings_ = 0;
 };
 
 }  // namespace
@@ -594,6 +739,11 @@ std::unique_ptr<NativeChart> MakeNativeChart(gui::Container& parent, ChartView& 
 }
 
 namespace win32 {
+
+int WholeDrawings(const ChartView& view) {
+  const auto* chart = dynamic_cast<const Win32Chart*>(view.Native());
+  return chart == nullptr ? 0 : chart->WholeDrawings();
+}
 
 std::optional<DrawnChart> LastDrawing(const ChartView& view) {
   const auto* chart = dynamic_cast<const Win32Chart*>(view.Native());
