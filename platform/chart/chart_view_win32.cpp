@@ -248,10 +248,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
           Draw(canvas_, area.right, area.bottom, plan);
           ++whole_drawings_;
         } else if (strip->left < strip->right) {
-          const int saved = ::SaveDC(canvas_);
-          ::IntersectClipRect(canvas_, strip->left, strip->top, strip->right, strip->bottom);
-          Draw(canvas_, area.right, area.bottom, plan);
-          ::RestoreDC(canvas_, saved);
+          DrawStrip(canvas_, *strip, plan);
         }
         canvas_frame_ = std::move(frame);
         ::BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
@@ -418,6 +415,125 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     canvas_ = nullptr;
   }
 
+  // The back wall's grid and frame, and the bottom axis's ticks (the parts
+  // of a drawing, besides the series, that lie in the plotting area); the
+  // ticks' pen stays selected.
+  static void DrawBackWall(HDC dc, const DrawnChart& drawn, const ChartStyle& style, HPEN grid, HPEN frame,
+                           HPEN ticks) {
+    const RECT& plot = drawn.plot;
+    ::SelectObject(dc, grid);
+    ::SetBkColor(dc, ToColorRef(style.background));
+    for (double value : drawn.x_labels) {
+      const POINT p = PixelOf(drawn, value, drawn.y_low);
+      ::MoveToEx(dc, p.x, plot.top, nullptr);
+      ::LineTo(dc, p.x, plot.bottom);
+    }
+    for (double value : drawn.y_labels) {
+      const POINT p = PixelOf(drawn, drawn.x_low, value);
+      ::MoveToEx(dc, plot.left, p.y, nullptr);
+      ::LineTo(dc, plot.right, p.y);
+    }
+    ::SelectObject(dc, frame);
+    ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    ::SelectObject(dc, ticks);
+    for (double value : drawn.x_labels) {
+      const POINT p = PixelOf(drawn, value, drawn.y_low);
+      ::MoveToEx(dc, p.x, plot.bottom, nullptr);
+      ::LineTo(dc, p.x, plot.bottom + kTickLength);
+    }
+  }
+
+  // The strip of the plotting area where lines grew, drawn again from the
+  // last drawing's layout: the back wall and the series, clipped to it.
+  void DrawStrip(HDC dc, const RECT& strip, const DrawingPlan& plan) {
+    const ChartStyle& style = view_.Style();
+    const Chart& chart = view_.Model();
+    std::vector<SeriesLook> looks;
+    looks.reserve(chart.SeriesCount());
+    for (std::size_t i = 0; i < chart.SeriesCount(); ++i) looks.push_back(view_.LookOf(i, PlainColor));
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
+    ::FillRect(dc, &strip, BrushFor(ToColorRef(style.background)));
+    ::SetBkMode(dc, TRANSPARENT);
+    const HPEN grid = ::CreatePen(PS_DOT, 1, kGridColour);
+    const HPEN frame = ::CreatePen(PS_SOLID, 1, kGridColour);
+    const HPEN ticks = ::CreatePen(PS_SOLID, 1, ToColorRef(style.tick_color));
+    ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    DrawBackWall(dc, drawn_, style, grid, frame, ticks);
+    DrawSeries(dc, drawn_, plan, looks, chart);
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(grid);
+    ::DeleteObject(frame);
+    ::DeleteObject(ticks);
+  }
+
+  // The series as planned: the points in view and one on each side, so that
+  // the lines run to the edges; nothing outside the plotting area. The bands
+  // first, under every line.
+  static void DrawSeries(HDC dc, const DrawnChart& drawn, const DrawingPlan& plan,
+                         const std::vector<SeriesLook>& looks, const Chart& chart) {
+    const RECT& plot = drawn.plot;
+    const auto [x_low, x_high] = plan.x;
+    const auto [y_low, y_high] = plan.y;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::SetPolyFillMode(dc, WINDING);
+    std::vector<POINT> points;
+    std::vector<BandColumn> columns;
+    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
+    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
+    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
+    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
+      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
+      if (columns.empty()) continue;
+      // The columns as one outline of steps: along the tops, back along the
+      // bottoms; a column covers the rows whose middles lie in the band.
+      points.clear();
+      const auto rows = [](const BandColumn& column) {
+        const int first_row = ToPixel(std::ceil(column.top));
+        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
+      };
+      for (const BandColumn& column : columns) {
+        const int upper = rows(column).first;
+        points.push_back(POINT{column.column, upper});
+        points.push_back(POINT{column.column + 1, upper});
+      }
+      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        const int lower = rows(*column).second;
+        points.push_back(POINT{column->column + 1, lower});
+        points.push_back(POINT{column->column, lower});
+      }
+      const HBRUSH band = ::CreateSolidBrush(looks[i].band);
+      const HGDIOBJ previous = ::SelectObject(dc, band);
+      ::Polygon(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
+      ::DeleteObject(band);
+    }
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      const LineSeries& series = chart.SeriesAt(i);
+      const PointSpan span = plan.spans[i];
+      if (span.Empty()) continue;
+      points.clear();
+      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
+        const auto at = static_cast<std::size_t>(p);
+        points.push_back(PixelOf(drawn, series.XValue(at), series.YValue(at)));
+      }
+      if (points.size() == 1) {
+        ::SetPixel(dc, points[0].x, points[0].y, looks[i].line);
+        continue;
+      }
+      const HPEN line = LinePen(looks[i]);
+      const HGDIOBJ previous = ::SelectObject(dc, line);
+      ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
+      ::DeleteObject(line);
+    }
+    ::RestoreDC(dc, saved);
+  }
+
   void Draw(HDC dc, int width, int height, const DrawingPlan& plan) {
     const ChartStyle& style = view_.Style();
     const Chart& chart = view_.Model();
@@ -510,34 +626,19 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     drawn.y_labels = y_values;
     drawn_ = drawn;
 
-    // Grid and frame of the back wall.
+    // Grid and frame of the back wall, the bottom axis's ticks.
     const HPEN grid = ::CreatePen(PS_DOT, 1, kGridColour);
     const HPEN frame = ::CreatePen(PS_SOLID, 1, kGridColour);
     const HPEN ticks = ::CreatePen(PS_SOLID, 1, ToColorRef(style.tick_color));
     const HGDIOBJ old_pen = ::SelectObject(dc, grid);
-    ::SetBkColor(dc, ToColorRef(style.background));
-    for (double value : x_values) {
-      const POINT p = PixelOf(drawn, value, y_low);
-      ::MoveToEx(dc, p.x, plot.top, nullptr);
-      ::LineTo(dc, p.x, plot.bottom);
-    }
-    for (double value : y_values) {
-      const POINT p = PixelOf(drawn, x_low, value);
-      ::MoveToEx(dc, plot.left, p.y, nullptr);
-      ::LineTo(dc, plot.right, p.y);
-    }
-    ::SelectObject(dc, frame);
     const HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    DrawBackWall(dc, drawn, style, grid, frame, ticks);
 
-    // Ticks and labels.
-    ::SelectObject(dc, ticks);
+    // Labels, and the left axis's ticks.
     ::SelectObject(dc, label_font);
     ::SetTextColor(dc, ToColorRef(style.tick_color));
     for (double value : x_values) {
       const POINT p = PixelOf(drawn, value, y_low);
-      ::MoveToEx(dc, p.x, plot.bottom, nullptr);
-      ::LineTo(dc, p.x, plot.bottom + kTickLength);
       const std::string text = LabelText(value, x_step);
       DrawTextAt(dc, p.x - TextExtent(dc, text).cx / 2, plot.bottom + kTickLength + 1, text);
     }
@@ -566,66 +667,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       DrawTextAt(dc, kMargin, (plot.top + plot.bottom + length) / 2, left_title);
     }
 
-    // The series as planned: the points in view and one on each side, so that
-    // the lines run to the edges; nothing outside the plotting area. The bands
-    // first, under every line.
-    const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
-    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-    ::SetPolyFillMode(dc, WINDING);
-    std::vector<POINT> points;
-    std::vector<BandColumn> columns;
-    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
-    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
-    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
-    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
-    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
-      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
-      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
-      if (columns.empty()) continue;
-      // The columns as one outline of steps: along the tops, back along the
-      // bottoms; a column covers the rows whose middles lie in the band.
-      points.clear();
-      const auto rows = [](const BandColumn& column) {
-        const int first_row = ToPixel(std::ceil(column.top));
-        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
-      };
-      for (const BandColumn& column : columns) {
-        const int upper = rows(column).first;
-        points.push_back(POINT{column.column, upper});
-        points.push_back(POINT{column.column + 1, upper});
-      }
-      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
-        const int lower = rows(*column).second;
-        points.push_back(POINT{column->column + 1, lower});
-        points.push_back(POINT{column->column, lower});
-      }
-      const HBRUSH band = ::CreateSolidBrush(looks[i].band);
-      const HGDIOBJ previous = ::SelectObject(dc, band);
-      ::Polygon(dc, points.data(), static_cast<int>(points.size()));
-      ::SelectObject(dc, previous);
-      ::DeleteObject(band);
-    }
-    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
-      const LineSeries& series = chart.SeriesAt(i);
-      const PointSpan span = plan.spans[i];
-      if (span.Empty()) continue;
-      points.clear();
-      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
-        const auto at = static_cast<std::size_t>(p);
-        points.push_back(PixelOf(drawn, series.XValue(at), series.YValue(at)));
-      }
-      if (points.size() == 1) {
-        ::SetPixel(dc, points[0].x, points[0].y, looks[i].line);
-        continue;
-      }
-      const HPEN line = LinePen(looks[i]);
-      const HGDIOBJ previous = ::SelectObject(dc, line);
-      ::Polyline(dc, points.data(), static_cast<int>(points.size()));
-      ::SelectObject(dc, previous);
-      ::DeleteObject(line);
-    }
-    ::RestoreDC(dc, saved);
+    DrawSeries(dc, drawn, plan, looks, chart);
     ::SelectObject(dc, ticks);
 
     if (legend_below) {
