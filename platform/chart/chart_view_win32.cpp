@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -224,16 +226,34 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
         const HDC dc = ::BeginPaint(Handle(), &paint);
         RECT area;
         ::GetClientRect(Handle(), &area);
-        // Drawn off screen first, so that a repaint does not flicker.
-        const HDC buffer = ::CreateCompatibleDC(dc);
-        const HBITMAP bitmap =
-            ::CreateCompatibleBitmap(dc, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
-        const HGDIOBJ old = ::SelectObject(buffer, bitmap);
-        Draw(buffer, area.right, area.bottom);
-        ::BitBlt(dc, 0, 0, area.right, area.bottom, buffer, 0, 0, SRCCOPY);
-        ::SelectObject(buffer, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(buffer);
+        // Drawn off screen first, so that a repaint does not flicker, into a
+        // canvas that keeps the drawing: a repaint for which nothing changed
+        // but points added at the ends of the series draws only the strip
+        // where the lines grew (a whole drawing, clipped to it), and one for
+        // which nothing changed at all draws nothing.
+        const int width = std::max<LONG>(area.right, 1);
+        const int height = std::max<LONG>(area.bottom, 1);
+        if (canvas_ == nullptr || canvas_width_ != width || canvas_height_ != height) {
+          ReleaseCanvas();
+          canvas_ = ::CreateCompatibleDC(dc);
+          canvas_bitmap_ = ::CreateCompatibleBitmap(dc, width, height);
+          canvas_old_ = ::SelectObject(canvas_, canvas_bitmap_);
+          canvas_width_ = width;
+          canvas_height_ = height;
+        }
+        const DrawingPlan& plan = view_.PlanDrawing();
+        Frame frame = FrameNow(area.right, area.bottom, plan);
+        const std::optional<RECT> strip = canvas_frame_ ? StripSince(*canvas_frame_, frame) : std::nullopt;
+        if (!strip) {
+          Draw(canvas_, area.right, area.bottom, plan);
+          ++whole_drawings_;
+        } else if (strip->left < strip->right) {
+          DrawStrip(canvas_, *strip, plan);
+        }
+        canvas_frame_ = std::move(frame);
+        ::BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+                 paint.rcPaint.bottom - paint.rcPaint.top, canvas_, paint.rcPaint.left, paint.rcPaint.top,
+                 SRCCOPY);
         ::EndPaint(Handle(), &paint);
         handled = true;
         return 0;
@@ -241,7 +261,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       case WM_PRINTCLIENT: {
         RECT area;
         ::GetClientRect(Handle(), &area);
-        Draw(reinterpret_cast<HDC>(wparam), area.right, area.bottom);
+        Draw(reinterpret_cast<HDC>(wparam), area.right, area.bottom, view_.PlanDrawing());
         handled = true;
         return 0;
       }
@@ -286,7 +306,235 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
   }
 
  private:
-  void Draw(HDC dc, int width, int height) {
+  // Everything a drawing shows but the points: a drawing with the same frame
+  // differs from the one before only where the lines grew.
+  struct Frame {
+    int width = 0, height = 0;
+    ChartStyle style;
+    std::string title, bottom_title, left_title;
+    double bottom_increment = 0, left_increment = 0;
+    std::pair<double, double> x, y;
+    bool focused = false;
+    std::optional<std::pair<POINT, POINT>> zoom;
+    struct Series {
+      std::uint64_t generation = 0;
+      std::size_t count = 0;
+      SeriesStyle style;
+      SeriesLook look;
+      std::string title;
+      bool visible = false;
+      PointSpan span;
+    };
+    std::vector<Series> series;
+  };
+
+  Frame FrameNow(int width, int height, const DrawingPlan& plan) const {
+    const Chart& chart = view_.Model();
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.style = view_.Style();
+    frame.title = chart.Title();
+    frame.bottom_title = chart.BottomAxis().Title();
+    frame.left_title = chart.LeftAxis().Title();
+    frame.bottom_increment = chart.BottomAxis().Increment();
+    frame.left_increment = chart.LeftAxis().Increment();
+    frame.x = plan.x;
+    frame.y = plan.y;
+    frame.focused = ::GetFocus() == Handle();
+    if (zoom_)
+      frame.zoom = std::make_pair(POINT{zoom_->left, zoom_->top}, POINT{zoom_->right, zoom_->bottom});
+    for (std::size_t i = 0; i < chart.SeriesCount(); ++i) {
+      const LineSeries& series = chart.SeriesAt(i);
+      frame.series.push_back({series.Generation(), series.Count(), series.Style(),
+                              view_.LookOf(i, PlainColor), series.Title(), series.Visible(),
+                              i < plan.spans.size() ? plan.spans[i] : PointSpan{}});
+    }
+    return frame;
+  }
+
+  // The part of the plotting area that differs between the drawing of
+  // `before` and that of `now` when only points were added at the ends of
+  // the series (empty when none was); none when more changed.
+  std::optional<RECT> StripSince(const Frame& before, const Frame& now) const {
+    const auto same_style = [](const ChartStyle& a, const ChartStyle& b) {
+      return a.background == b.background && a.series_color == b.series_color &&
+             a.axis_title_color == b.axis_title_color && a.axis_title_font == b.axis_title_font &&
+             a.axis_title_pixel_height == b.axis_title_pixel_height && a.tick_color == b.tick_color &&
+             a.legend == b.legend && a.legend_below == b.legend_below;
+    };
+    const auto same_point = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    const bool same_zoom = before.zoom.has_value() == now.zoom.has_value() &&
+                           (!now.zoom || (same_point(before.zoom->first, now.zoom->first) &&
+                                          same_point(before.zoom->second, now.zoom->second)));
+    if (before.width != now.width || before.height != now.height || !same_style(before.style, now.style) ||
+        before.title != now.title || before.bottom_title != now.bottom_title ||
+        before.left_title != now.left_title || before.bottom_increment != now.bottom_increment ||
+        before.left_increment != now.left_increment || before.x != now.x || before.y != now.y ||
+        before.focused != now.focused || !same_zoom || now.zoom ||
+        before.series.size() != now.series.size()) {
+      return std::nullopt;
+    }
+    const Chart& chart = view_.Model();
+    int first_pixel = std::numeric_limits<int>::max();
+    int last_pixel = std::numeric_limits<int>::min();
+    int widest = 1;
+    for (std::size_t i = 0; i < now.series.size(); ++i) {
+      const Frame::Series& a = before.series[i];
+      const Frame::Series& b = now.series[i];
+      if (a.generation != b.generation || b.count < a.count || !(a.style == b.style) || !(a.look == b.look) ||
+          a.title != b.title || a.visible != b.visible || a.span.first != b.span.first ||
+          b.span.last < a.span.last) {
+        return std::nullopt;
+      }
+      if (b.count == a.count) continue;
+      // From the last point drawn (the line's new segment starts there) to the newest.
+      const LineSeries& series = chart.SeriesAt(i);
+      const POINT from = win32::PixelOf(drawn_, series.XValue(a.count > 0 ? a.count - 1 : 0), drawn_.y_low);
+      const POINT to = win32::PixelOf(drawn_, series.XValue(b.count - 1), drawn_.y_low);
+      first_pixel = std::min<int>(first_pixel, from.x);
+      last_pixel = std::max<int>(last_pixel, to.x);
+      widest = std::max(widest, b.look.width);
+    }
+    if (first_pixel > last_pixel) return RECT{0, 0, 0, 0};
+    // A line of any width and the band's columns: a few pixels either side,
+    // within the plotting area (its frame included).
+    const RECT& plot = drawn_.plot;
+    const RECT strip{std::max<int>(plot.left, first_pixel - widest - 4), plot.top,
+                     std::min<int>(plot.right + 1, last_pixel + widest + 5), plot.bottom + 1};
+    if (strip.left >= strip.right) return RECT{0, 0, 0, 0};
+    return strip;
+  }
+
+  void ReleaseCanvas() {
+    canvas_frame_.reset();
+    if (canvas_ == nullptr) return;
+    ::SelectObject(canvas_, canvas_old_);
+    ::DeleteObject(canvas_bitmap_);
+    ::DeleteDC(canvas_);
+    canvas_ = nullptr;
+  }
+
+  // The back wall's grid and frame, and the bottom axis's ticks (the parts
+  // of a drawing, besides the series, that lie in the plotting area); the
+  // ticks' pen stays selected.
+  static void DrawBackWall(HDC dc, const DrawnChart& drawn, const ChartStyle& style, HPEN grid, HPEN frame,
+                           HPEN ticks) {
+    const RECT& plot = drawn.plot;
+    ::SelectObject(dc, grid);
+    ::SetBkColor(dc, ToColorRef(style.background));
+    for (double value : drawn.x_labels) {
+      const POINT p = PixelOf(drawn, value, drawn.y_low);
+      ::MoveToEx(dc, p.x, plot.top, nullptr);
+      ::LineTo(dc, p.x, plot.bottom);
+    }
+    for (double value : drawn.y_labels) {
+      const POINT p = PixelOf(drawn, drawn.x_low, value);
+      ::MoveToEx(dc, plot.left, p.y, nullptr);
+      ::LineTo(dc, plot.right, p.y);
+    }
+    ::SelectObject(dc, frame);
+    ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    ::SelectObject(dc, ticks);
+    for (double value : drawn.x_labels) {
+      const POINT p = PixelOf(drawn, value, drawn.y_low);
+      ::MoveToEx(dc, p.x, plot.bottom, nullptr);
+      ::LineTo(dc, p.x, plot.bottom + kTickLength);
+    }
+  }
+
+  // The strip of the plotting area where lines grew, drawn again from the
+  // last drawing's layout: the back wall and the series, clipped to it.
+  void DrawStrip(HDC dc, const RECT& strip, const DrawingPlan& plan) {
+    const ChartStyle& style = view_.Style();
+    const Chart& chart = view_.Model();
+    std::vector<SeriesLook> looks;
+    looks.reserve(chart.SeriesCount());
+    for (std::size_t i = 0; i < chart.SeriesCount(); ++i) looks.push_back(view_.LookOf(i, PlainColor));
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, strip.left, strip.top, strip.right, strip.bottom);
+    ::FillRect(dc, &strip, BrushFor(ToColorRef(style.background)));
+    ::SetBkMode(dc, TRANSPARENT);
+    const HPEN grid = ::CreatePen(PS_DOT, 1, kGridColour);
+    const HPEN frame = ::CreatePen(PS_SOLID, 1, kGridColour);
+    const HPEN ticks = ::CreatePen(PS_SOLID, 1, ToColorRef(style.tick_color));
+    ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    DrawBackWall(dc, drawn_, style, grid, frame, ticks);
+    DrawSeries(dc, drawn_, plan, looks, chart);
+    ::RestoreDC(dc, saved);
+    ::DeleteObject(grid);
+    ::DeleteObject(frame);
+    ::DeleteObject(ticks);
+  }
+
+  // The series as planned: the points in view and one on each side, so that
+  // the lines run to the edges; nothing outside the plotting area. The bands
+  // first, under every line.
+  static void DrawSeries(HDC dc, const DrawnChart& drawn, const DrawingPlan& plan,
+                         const std::vector<SeriesLook>& looks, const Chart& chart) {
+    const RECT& plot = drawn.plot;
+    const auto [x_low, x_high] = plan.x;
+    const auto [y_low, y_high] = plan.y;
+    const int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::SetPolyFillMode(dc, WINDING);
+    std::vector<POINT> points;
+    std::vector<BandColumn> columns;
+    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
+    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
+    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
+    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
+      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
+      if (columns.empty()) continue;
+      // The columns as one outline of steps: along the tops, back along the
+      // bottoms; a column covers the rows whose middles lie in the band.
+      points.clear();
+      const auto rows = [](const BandColumn& column) {
+        const int first_row = ToPixel(std::ceil(column.top));
+        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
+      };
+      for (const BandColumn& column : columns) {
+        const int upper = rows(column).first;
+        points.push_back(POINT{column.column, upper});
+        points.push_back(POINT{column.column + 1, upper});
+      }
+      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+        const int lower = rows(*column).second;
+        points.push_back(POINT{column->column + 1, lower});
+        points.push_back(POINT{column->column, lower});
+      }
+      const HBRUSH band = ::CreateSolidBrush(looks[i].band);
+      const HGDIOBJ previous = ::SelectObject(dc, band);
+      ::Polygon(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
+      ::DeleteObject(band);
+    }
+    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
+      const LineSeries& series = chart.SeriesAt(i);
+      const PointSpan span = plan.spans[i];
+      if (span.Empty()) continue;
+      points.clear();
+      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
+        const auto at = static_cast<std::size_t>(p);
+        points.push_back(PixelOf(drawn, series.XValue(at), series.YValue(at)));
+      }
+      if (points.size() == 1) {
+        ::SetPixel(dc, points[0].x, points[0].y, looks[i].line);
+        continue;
+      }
+      const HPEN line = LinePen(looks[i]);
+      const HGDIOBJ previous = ::SelectObject(dc, line);
+      ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+      ::SelectObject(dc, previous);
+      ::DeleteObject(line);
+    }
+    ::RestoreDC(dc, saved);
+  }
+
+  void Draw(HDC dc, int width, int height, const DrawingPlan& plan) {
     const ChartStyle& style = view_.Style();
     const Chart& chart = view_.Model();
     RECT area{0, 0, width, height};
@@ -301,7 +549,6 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     const int title_height = TextExtent(dc, "Mg").cy;
 
     // What this drawing shows: the ranges as drawn and the points to draw.
-    const DrawingPlan& plan = view_.PlanDrawing();
     const auto [x_low, x_high] = plan.x;
     const auto [y_low, y_high] = plan.y;
     const std::string& bottom_title = chart.BottomAxis().Title();
@@ -379,34 +626,19 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     drawn.y_labels = y_values;
     drawn_ = drawn;
 
-    // Grid and frame of the back wall.
+    // Grid and frame of the back wall, the bottom axis's ticks.
     const HPEN grid = ::CreatePen(PS_DOT, 1, kGridColour);
     const HPEN frame = ::CreatePen(PS_SOLID, 1, kGridColour);
     const HPEN ticks = ::CreatePen(PS_SOLID, 1, ToColorRef(style.tick_color));
     const HGDIOBJ old_pen = ::SelectObject(dc, grid);
-    ::SetBkColor(dc, ToColorRef(style.background));
-    for (double value : x_values) {
-      const POINT p = PixelOf(drawn, value, y_low);
-      ::MoveToEx(dc, p.x, plot.top, nullptr);
-      ::LineTo(dc, p.x, plot.bottom);
-    }
-    for (double value : y_values) {
-      const POINT p = PixelOf(drawn, x_low, value);
-      ::MoveToEx(dc, plot.left, p.y, nullptr);
-      ::LineTo(dc, plot.right, p.y);
-    }
-    ::SelectObject(dc, frame);
     const HGDIOBJ old_brush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
-    ::Rectangle(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
+    DrawBackWall(dc, drawn, style, grid, frame, ticks);
 
-    // Ticks and labels.
-    ::SelectObject(dc, ticks);
+    // Labels, and the left axis's ticks.
     ::SelectObject(dc, label_font);
     ::SetTextColor(dc, ToColorRef(style.tick_color));
     for (double value : x_values) {
       const POINT p = PixelOf(drawn, value, y_low);
-      ::MoveToEx(dc, p.x, plot.bottom, nullptr);
-      ::LineTo(dc, p.x, plot.bottom + kTickLength);
       const std::string text = LabelText(value, x_step);
       DrawTextAt(dc, p.x - TextExtent(dc, text).cx / 2, plot.bottom + kTickLength + 1, text);
     }
@@ -435,66 +667,7 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
       DrawTextAt(dc, kMargin, (plot.top + plot.bottom + length) / 2, left_title);
     }
 
-    // The series as planned: the points in view and one on each side, so that
-    // the lines run to the edges; nothing outside the plotting area. The bands
-    // first, under every line.
-    const int saved = ::SaveDC(dc);
-    ::IntersectClipRect(dc, plot.left, plot.top, plot.right + 1, plot.bottom + 1);
-    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
-    ::SetPolyFillMode(dc, WINDING);
-    std::vector<POINT> points;
-    std::vector<BandColumn> columns;
-    const double x_scale = (plot.right - plot.left) / (x_high - x_low);
-    const double y_scale = -(plot.bottom - plot.top) / (y_high - y_low);
-    const PixelMap x_map{plot.left - x_low * x_scale, x_scale};
-    const PixelMap y_map{plot.bottom - y_low * y_scale, y_scale};
-    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
-      if (plan.spans[i].Empty() || !looks[i].band_shown) continue;
-      BandColumns(chart.SeriesAt(i), plan.spans[i], x_map, y_map, plot.left, plot.right, columns);
-      if (columns.empty()) continue;
-      // The columns as one outline of steps: along the tops, back along the
-      // bottoms; a column covers the rows whose middles lie in the band.
-      points.clear();
-      const auto rows = [](const BandColumn& column) {
-        const int first_row = ToPixel(std::ceil(column.top));
-        return std::make_pair(first_row, std::max(first_row, ToPixel(std::floor(column.bottom)) + 1));
-      };
-      for (const BandColumn& column : columns) {
-        const int upper = rows(column).first;
-        points.push_back(POINT{column.column, upper});
-        points.push_back(POINT{column.column + 1, upper});
-      }
-      for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
-        const int lower = rows(*column).second;
-        points.push_back(POINT{column->column + 1, lower});
-        points.push_back(POINT{column->column, lower});
-      }
-      const HBRUSH band = ::CreateSolidBrush(looks[i].band);
-      const HGDIOBJ previous = ::SelectObject(dc, band);
-      ::Polygon(dc, points.data(), static_cast<int>(points.size()));
-      ::SelectObject(dc, previous);
-      ::DeleteObject(band);
-    }
-    for (std::size_t i = 0; i < chart.SeriesCount() && i < plan.spans.size(); ++i) {
-      const LineSeries& series = chart.SeriesAt(i);
-      const PointSpan span = plan.spans[i];
-      if (span.Empty()) continue;
-      points.clear();
-      for (std::ptrdiff_t p = span.first; p <= span.last; ++p) {
-        const auto at = static_cast<std::size_t>(p);
-        points.push_back(PixelOf(drawn, series.XValue(at), series.YValue(at)));
-      }
-      if (points.size() == 1) {
-        ::SetPixel(dc, points[0].x, points[0].y, looks[i].line);
-        continue;
-      }
-      const HPEN line = LinePen(looks[i]);
-      const HGDIOBJ previous = ::SelectObject(dc, line);
-      ::Polyline(dc, points.data(), static_cast<int>(points.size()));
-      ::SelectObject(dc, previous);
-      ::DeleteObject(line);
-    }
-    ::RestoreDC(dc, saved);
+    DrawSeries(dc, drawn, plan, looks, chart);
     ::SelectObject(dc, ticks);
 
     if (legend_below) {
@@ -585,6 +758,20 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
   std::optional<RECT> zoom_;
   bool repaint_pending_ = false;  // the window is marked for a repaint
   bool released_ = false;
+  // The drawing kept off screen, and what it shows.
+  HDC canvas_ = nullptr;
+  HBITMAP canvas_bitmap_ = nullptr;
+  HGDIOBJ canvas_old_ = nullptr;
+  int canvas_width_ = 0, canvas_height_ = 0;
+  std::optional<Frame> canvas_frame_;
+
+ public:
+  ~Win32Chart() override { ReleaseCanvas(); }
+  // Drawings of the whole chart into the canvas (not those of the strip alone).
+  int WholeDrawings() const { return whole_drawings_; }
+
+ private:
+  int whole_drawings_ = 0;
 };
 
 }  // namespace
@@ -594,6 +781,11 @@ std::unique_ptr<NativeChart> MakeNativeChart(gui::Container& parent, ChartView& 
 }
 
 namespace win32 {
+
+int WholeDrawings(const ChartView& view) {
+  const auto* chart = dynamic_cast<const Win32Chart*>(view.Native());
+  return chart == nullptr ? 0 : chart->WholeDrawings();
+}
 
 std::optional<DrawnChart> LastDrawing(const ChartView& view) {
   const auto* chart = dynamic_cast<const Win32Chart*>(view.Native());

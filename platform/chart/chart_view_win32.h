@@ -21,6 +21,10 @@ struct DrawnChart {
   RECT legend{};                 // the legend's box; empty without one
 };
 
+// How often the view drew itself whole on the screen; a repaint for which
+// only points were added draws the strip where the lines grew.
+int WholeDrawings(const ChartView& view);
+
 // Nothing before the first drawing.
 std::optional<DrawnChart> LastDrawing(const ChartView& view);
 

@@ -191,7 +191,9 @@ class QtLabel : public QtControl, public NativeLabel {
       const qreal overflow = QFontMetricsF(label->font()).horizontalAdvance(label->text()) - label->width();
       if (overflow > 0.0 && overflow < 1.0) wrap = false;
     }
-    label->setWordWrap(wrap);
+    // The toolkit lays the label out and repaints it again for every call,
+    // even one that changes nothing; a new caption has done both already.
+    if (label->wordWrap() != wrap) label->setWordWrap(wrap);
   }
 
   bool wrap_ = false;

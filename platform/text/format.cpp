@@ -542,8 +542,12 @@ std::string FormatNumber(long double value, const FormatSettings& fs) {
   if (auto text = NonFiniteText(value)) return *text;
   const long double rounded = RoundHalfEvenReal(value);
   if (std::fabs(rounded) < 1e11L) {
-    return LocaliseFixed(ToChars(rounded, std::chars_format::fixed, 0), fs.ThousandSeparator,
-                         fs.DecimalSeparator);
+    // A whole number of at most eleven digits is exact as a 64-bit integer,
+    // whose digits cost a fraction of a long double's (the read-out writes
+    // one every sample).
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(rounded));
+    return LocaliseFixed(std::string(digits, written.ptr), fs.ThousandSeparator, fs.DecimalSeparator);
   }
   // More than 11 digits before the point: 11 significant digits in scientific
   // notation, e.g. 1234567890123 -> "1.2345678901E12".

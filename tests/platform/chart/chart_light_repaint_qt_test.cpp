@@ -65,6 +65,11 @@ TEST_F(LightRepaintTest, NewPointsRedrawTheLinesAloneAndTheWindowShowsWhatAWhole
   EXPECT_EQ(whole_drawings, drawings) << "a new point within the axes drew the whole plot";
   const QImage grown = Shown();
   EXPECT_NE(grown, before) << "the new points are not on the screen";
+  // The window painted again from the plot's buffers as they stand, as when
+  // it was covered and is shown again.
+  plot->update();
+  Settle();
+  const QImage from_buffers = Shown();
   // The same state drawn as a whole.
   view->Repaint();
   Settle();
@@ -76,6 +81,13 @@ TEST_F(LightRepaintTest, NewPointsRedrawTheLinesAloneAndTheWindowShowsWhatAWhole
     for (int x = 0; x < whole.width(); ++x) differing += grown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
   }
   EXPECT_EQ(differing, 0) << "pixels that the strip repaint left stale";
+  ASSERT_EQ(from_buffers.size(), whole.size());
+  differing = 0;
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x)
+      differing += from_buffers.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0) << "pixels that the buffers hold stale";
 }
 
 // Whatever else changes is drawn as a whole: a range, a title, the style.

@@ -240,6 +240,97 @@ TEST_F(Win32ChartTest, ChangesRepaintOnTheNextPassOfTheLoopAndAHiddenChartWaits)
   form->Close();
 }
 
+// A repaint for which only points were added draws the strip where the lines
+// grew, and one for which nothing changed draws nothing; what the window
+// shows is each time what a whole drawing of the chart shows.
+TEST_F(Win32ChartTest, NewPointsRedrawTheirStripAndTheWindowShowsWhatAWholeDrawingShows) {
+  // The main window's chart: manual axes, a page of 60 samples.
+  view->Model().SetMaxPointsPerPage(60);
+  view->BottomAxis().SetMinMax(0, 60);
+  view->BottomAxis().SetIncrement(10);
+  view->LeftAxis().SetMinMax(0, 1000);
+  form->Show();
+  for (int i = 0; i < 10; ++i) view->Series().Add(400 + 30 * (i % 4));
+  gui::testing::Win32TestApplication().ProcessMessages();
+
+  // What the window shows on the screen.
+  const auto shown = [this] {
+    const HWND hwnd = Hwnd(*view);
+    RECT area;
+    ::GetClientRect(hwnd, &area);
+    Image image;
+    image.width = area.right;
+    image.height = area.bottom;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = image.width;
+    format.bmiHeader.biHeight = -image.height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HDC screen = ::GetDC(hwnd);
+    const HDC dc = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ::BitBlt(dc, 0, 0, image.width, image.height, screen, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    image.pixels.assign(first, first + static_cast<std::ptrdiff_t>(image.width) * image.height);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(hwnd, screen);
+    return image;
+  };
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    int whole_drawings;  // of the repaint that follows
+  };
+  const std::vector<Case> cases = {
+      {"a point", [this] { view->Series().Add(700); }, 0},
+      {"three points",
+       [this] {
+         for (int i = 0; i < 3; ++i) view->Series().Add(300 + 150 * i);
+       },
+       0},
+      {"nothing, but the window asks for a repaint",
+       [this] { ::InvalidateRect(Hwnd(*view), nullptr, FALSE); }, 0},
+      {"a higher ceiling", [this] { view->LeftAxis().SetMinMax(0, 1200); }, 1},
+      {"a point under the new ceiling", [this] { view->Series().Add(1100); }, 0},
+      {"a new title of the bottom axis",
+       [this] { view->BottomAxis().SetTitle("Sample number x 2 second(s)"); }, 1},
+      {"points to the end of the page and past it",
+       [this] {
+         for (int i = 0; i < 50; ++i) view->Series().Add(500 + i);
+       },
+       0},
+      {"the next page", [this] { view->BottomAxis().Scroll(60, false); }, 1},
+      {"a point on the next page", [this] { view->Series().Add(650); }, 0},
+      {"an automatic left axis", [this] { view->LeftAxis().SetAutomatic(true); }, 1},
+      {"a point above the automatic axis's range", [this] { view->Series().Add(5000); }, 1},
+      {"a point within it", [this] { view->Series().Add(900); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    const int before = win32::WholeDrawings(*view);
+    c.make();
+    gui::testing::Win32TestApplication().ProcessMessages();
+    ASSERT_FALSE(::GetUpdateRect(Hwnd(*view), nullptr, FALSE));
+    EXPECT_EQ(win32::WholeDrawings(*view) - before, c.whole_drawings);
+    const Image on_screen = shown();
+    const Image whole = Render();
+    ASSERT_EQ(on_screen.pixels.size(), whole.pixels.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < whole.pixels.size(); ++i)
+      differing += (on_screen.pixels[i] & 0xFFFFFF) != (whole.pixels[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+  }
+  form->Close();
+}
+
 // --- Several series -------------------------------------------------------------------
 
 // A plain colour (0x00BBGGRR) as the image holds it (0x00RRGGBB).

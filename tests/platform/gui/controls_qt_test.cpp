@@ -4,12 +4,14 @@
 // tests/platform/gui/rules.)
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +216,48 @@ TEST_F(ControlsTest, ALabelMeasuresItsTextInItsFont) {
   EXPECT_EQ(WidgetOf(fitted)->geometry(), QRect(361, 26, fitted.Width(), fitted.Height()));
   fitted.SetFont(Font{"Courier New", clYellow, 19});
   EXPECT_GT(fitted.Height(), low);
+}
+
+// A label of two lines in a box, as the core clock's beside the read-out: each
+// new caption reaches the widget, which wraps as its label says and paints
+// the new caption just as a label made with it does.
+TEST_F(ControlsTest, AWrappingLabelShowsEachNewCaptionWrappedAsSet) {
+  struct Case {
+    bool wrap;
+    const char* caption;
+  };
+  const std::vector<Case> cases = {
+      {true, "Core clock 3,400 MHz\nCPU 0, mul. chain, away 0.1 %"},
+      {true, "Core clock 3,401 MHz\nCPU 1: 10-90 % 3,390-3,450"},
+      {true, "Core clock 3,401 MHz\nCPU 1: 10-90 % 3,390-3,450"},  // the same again
+      {false, "Core clock 3,402 MHz and a tail that runs past the box"},
+      {false, "Core clock 3,403 MHz and a tail that runs past the box, longer"},
+      {true, "Core clock 3,404 MHz and a tail that runs past the box"},
+      {true, "Core clock: no figure yet\nCPU 0: not reachable"},
+  };
+  const auto make = [this](bool wrap, const std::string& caption) {
+    auto label = std::make_unique<Label>(*form);
+    label->SetAutoSize(false);
+    label->SetWordWrap(wrap);
+    label->SetBounds(200, 0, 163, 30);
+    label->SetColor(clBlack);
+    label->SetFont(Font{"MS Sans Serif", clWhite, 11});
+    label->SetCaption(caption);
+    return label;
+  };
+  const std::unique_ptr<Label> label = make(false, "Calibrating...");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    label->SetWordWrap(c.wrap);
+    label->SetCaption(c.caption);
+    auto* widget = qobject_cast<QLabel*>(WidgetOf(*label));
+    EXPECT_EQ(widget->text(), QString(c.caption));
+    EXPECT_EQ(widget->wordWrap(), c.wrap);
+    const std::unique_ptr<Label> fresh = make(c.wrap, c.caption);
+    const QImage drawn = widget->grab().toImage();
+    EXPECT_EQ(drawn, WidgetOf(*fresh)->grab().toImage());
+    EXPECT_NE(drawn, WidgetOf(*make(c.wrap, "Core clock"))->grab().toImage());
+  }
 }
 
 TEST_F(ControlsTest, EditHoldsItsText) {
