@@ -114,6 +114,7 @@ void CoreClockWindow::DefineForm() {
   style.legend = true;
   style.legend_below = true;
   style.axis_title_color = gui::clBlack;
+  style.grouped_labels = true;  // "3,750", as the table writes its figures
   chartCoreClock.SetStyle(style);
   counter_line_.series = 0;
 
