@@ -116,6 +116,37 @@ TEST_F(Win32SecondFormTest, TheTableIsAListViewInReportModeWithItsColumnsAndRows
   EXPECT_EQ(ItemText(list, 0, 1), "2,390 MHz");
 }
 
+// A column is as wide as asked, and where its title needs more, as wide as
+// the title in the header's font with the header's margins (three edges on
+// each side): its title is never cut, in a larger font either.
+TEST_F(Win32SecondFormTest, EachColumnFitsItsTitleInTheHeadersFont) {
+  const HWND list = Hwnd(window->table);
+  const auto header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  const std::vector<std::string> titles = {"CPU", "Away", "Lowest-highest, 60 s"};
+  for (const int pixels : {11, 24}) {
+    SCOPED_TRACE(pixels);
+    window->SetFont(Font{"MS Sans Serif", clWindowText, pixels});
+    window->table.SetColumns({{titles[0], 120}, {titles[1], 10}, {titles[2], 30}});
+    const HDC dc = ::GetDC(header);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(header, WM_GETFONT, 0, 0)));
+    const int margins = 2 * 3 * ::GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 120);
+    for (std::size_t column = 1; column < titles.size(); ++column) {
+      SCOPED_TRACE(titles[column]);
+      SIZE text{0, 0};
+      ::GetTextExtentPoint32A(dc, titles[column].c_str(), static_cast<int>(titles[column].size()), &text);
+      EXPECT_GT(text.cx, 10);
+      EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0), text.cx + margins);
+      RECT item{};
+      ASSERT_TRUE(::SendMessageA(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&item)));
+      EXPECT_GE(item.right - item.left, text.cx + margins);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+  }
+}
+
 TEST_F(Win32SecondFormTest, TheTableReportsTheUsersSelectionButNotOneFromCode) {
   std::vector<int> selections;
   window->table.OnSelect = [&] { selections.push_back(window->table.SelectedRow()); };
