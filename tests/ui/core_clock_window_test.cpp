@@ -403,6 +403,8 @@ TEST_P(CoreClockSaveNameTest, WritesEveryProbeKeptAsCsv) {
   ASSERT_EQ(dialogs.save_requests.size(), 1U);
   EXPECT_EQ(dialogs.save_requests[0].filter, "CSV files|*.csv");
   EXPECT_EQ(dialogs.save_requests[0].file_name, "core_clock.csv");
+  // The window's own dialog: modal to it and over it, not the main form's.
+  EXPECT_EQ(dialogs.save_requests[0].owner, window.get());
   EXPECT_EQ(ReadBytes(folder_ / GetParam().file), kSavedHistory);
   // The file alone: no temporary file is left beside it.
   EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{GetParam().file});

@@ -147,6 +147,46 @@ TEST_F(Win32SecondFormTest, EachColumnFitsItsTitleInTheHeadersFont) {
   }
 }
 
+// The system's save dialog while it stands open: what a thread timer, which
+// its own message loop runs, saw of it before it cancelled it.
+struct OpenDialogSeen {
+  HWND owner = nullptr;
+  bool owner_enabled = true;
+};
+OpenDialogSeen seen_dialog;
+int timer_ticks = 0;
+
+void CALLBACK LookAtTheDialog(HWND /*hwnd*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+  const HWND dialog = testing::FindThreadWindow(
+      [](HWND hwnd) { return testing::ClassNameOf(hwnd) == "#32770" && ::IsWindowVisible(hwnd); });
+  // A generous limit, only so that a dialog that is never found cannot hang the test.
+  if (dialog == nullptr && ++timer_ticks < 2000) return;
+  ::KillTimer(nullptr, timer);
+  if (dialog == nullptr) return;
+  seen_dialog.owner = ::GetWindow(dialog, GW_OWNER);
+  seen_dialog.owner_enabled = ::IsWindowEnabled(seen_dialog.owner) != FALSE;
+  ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// A window's own save dialog (no hook: the system's) is owned by that window,
+// which it disables while it is open, and is cancelled by the user's Cancel.
+TEST(Win32SaveDialogTest, IsOwnedByItsWindowWhichItDisablesWhileOpen) {
+  testing::Win32TestApplication();
+  testing::SecondForm window;
+  window.Show();
+  seen_dialog = {};
+  timer_ticks = 0;
+  ASSERT_NE(::SetTimer(nullptr, 0, 10, LookAtTheDialog), 0U);
+  SaveDialog dialog(window);
+  dialog.SetFilter("CSV files|*.csv");
+  dialog.SetFileName("core_clock.csv");
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(seen_dialog.owner, Hwnd(window));
+  EXPECT_FALSE(seen_dialog.owner_enabled);
+  EXPECT_TRUE(::IsWindowEnabled(Hwnd(window)));  // again, once the dialog is closed
+  window.Close();
+}
+
 TEST_F(Win32SecondFormTest, TheTableReportsTheUsersSelectionButNotOneFromCode) {
   std::vector<int> selections;
   window->table.OnSelect = [&] { selections.push_back(window->table.SelectedRow()); };
