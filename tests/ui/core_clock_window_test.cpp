@@ -291,6 +291,27 @@ INSTANTIATE_TEST_SUITE_P(
                    2}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The MHz axis reads as the table beside it does: "3,500", not "3500"
+// (the user's thousands separator).
+TEST_F(CoreClockFollowTest, TheMhzAxisIsLabelledAsTheTableWritesItsFigures) {
+  window->Open();
+  double seconds = 0;
+  for (const auto& [settings, separator] :
+       {std::pair{EnglishSettings(), ','}, std::pair{GermanSettings(), '.'}}) {
+    SCOPED_TRACE(separator);
+    text::SetFormatSettings(settings);
+    seconds += 10;
+    CounterRate(seconds, 2.096e9);
+    ASSERT_TRUE(Sample({MovedProbe(0, seconds, 3.628e9, 3.4e9, 3.75e9)}));
+    const std::vector<std::string> labels = LeftAxisLabelsDrawn(window->chartCoreClock);
+    ASSERT_GE(labels.size(), 2U);
+    for (const std::string& label : labels) {
+      EXPECT_NE(label.find(separator), std::string::npos) << label;  // each is 2,000 or more
+    }
+    EXPECT_EQ(window->tblCpus.Cell(0, 1).find(separator), 1U);  // "3,628 MHz"
+  }
+}
+
 struct ViewKeyCase {
   const char* name;
   chart::ViewKey key;
