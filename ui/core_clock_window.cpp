@@ -14,6 +14,11 @@ namespace {
 constexpr double kMegahertz = 1e6;
 constexpr gui::Color kCounterColor = 0x00404040;  // dark grey, dashed, under the CPUs' lines
 constexpr const char* kDefaultFileName = "core_clock.csv";
+// The share of the MHz axis's range left free above and below what is drawn,
+// so that the counter rate's dashed line, a band's edge or the kernel's dotted
+// figure lies inside the plot instead of on its frame, where it cannot be told
+// from it.
+constexpr double kValueMargin = 0.06;
 
 // The low edge of a figure's band. A clock that wanders wildly (a CPU held
 // at half its clock for a moment) can have an uncertainty above 100 %; its
@@ -97,6 +102,7 @@ void CoreClockWindow::DefineForm() {
   model.SetMaxPointsPerPage(0);  // no page: an unzoomed chart shows the whole run
   model.BottomAxis().SetTitle("Seconds since the start");
   model.LeftAxis().SetTitle("MHz");
+  model.LeftAxis().SetMargin(kValueMargin);
   chart::LineSeries& counter = model.Series();
   counter.SetKind(chart::SeriesKind::Timed);
   counter.SetTitle("Counter rate");
@@ -108,6 +114,7 @@ void CoreClockWindow::DefineForm() {
   style.legend = true;
   style.legend_below = true;
   style.axis_title_color = gui::clBlack;
+  style.grouped_labels = true;  // "3,750", as the table writes its figures
   chartCoreClock.SetStyle(style);
   counter_line_.series = 0;
 

@@ -66,7 +66,7 @@ class CoreClockWindow : public gui::Form {
   gui::Button btnClose{*this};
   gui::Button btnLoadTest{*this};
   gui::Timer tmrSample;
-  gui::SaveDialog dlgSave;
+  gui::SaveDialog dlgSave{*this};  // modal to this window, over it
 
   // --- Event handlers ---------------------------------------------------------
   void btnPauseClick();

@@ -61,7 +61,7 @@ class LoadTestWindow : public gui::Form {
   gui::Button btnSave{*this};
   gui::Button btnClose{*this};
   gui::Timer tmrPoll;
-  gui::SaveDialog dlgSave;
+  gui::SaveDialog dlgSave{*this};  // modal to this window, over it
 
   // --- Event handlers ---------------------------------------------------------
   void btnStartClick();

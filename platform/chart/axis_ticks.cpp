@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace tarvo::chart {
 
@@ -50,6 +51,24 @@ std::vector<double> LabelValues(double low, double high, double step) {
     values.push_back(value == 0.0 ? 0.0 : value);  // no negative zero
   }
   return values;
+}
+
+int LabelDecimals(double step) {
+  constexpr int kMostDecimals = 6;
+  if (!(step > 0.0) || !std::isfinite(step)) return 0;
+  double scaled = step;
+  for (int decimals = 0; decimals < kMostDecimals; ++decimals) {
+    // Whole (and not zero) but for rounding noise.
+    const double whole = std::round(scaled);
+    if (whole >= 1.0 && std::abs(scaled - whole) <= 1e-9 * scaled) return decimals;
+    scaled *= 10.0;
+  }
+  return kMostDecimals;
+}
+
+std::string GroupedLabel(double value, double step, const text::FormatSettings& settings) {
+  const std::string format = "%." + std::to_string(LabelDecimals(step)) + "n";
+  return text::Format(format, {static_cast<long double>(value)}, settings);
 }
 
 }  // namespace tarvo::chart

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "platform/text/format.h"
 
 namespace tarvo::chart {
 
@@ -27,5 +30,15 @@ double RoundLabelStep(double low, double high, double length, double spacing);
 // that is not finite.
 inline constexpr int kMaxLabels = 1000;
 std::vector<double> LabelValues(double low, double high, double step);
+
+// The decimals that labels `step` apart need: none for a whole step, else as
+// many as make the step whole (0.5 -> 1, 0.25 -> 2), at most 6.
+int LabelDecimals(double step);
+
+// A label as the program writes figures for people: LabelDecimals(step)
+// decimals, the settings' decimal separator and thousands separator, so that
+// the axis reads as the figures beside it do: 3750 -> "3,750" ("3.750" in
+// German), 2.5 at a step of 0.5 -> "2.5", -1500 -> "-1,500".
+std::string GroupedLabel(double value, double step, const text::FormatSettings& settings);
 
 }  // namespace tarvo::chart

@@ -24,6 +24,13 @@ std::pair<double, double> AsDrawn(std::pair<double, double> range) {
   return {low, high};
 }
 
+// A range with `share` of its width added on each side.
+std::pair<double, double> WithMargin(std::pair<double, double> range, double share) {
+  if (!(share > 0.0)) return range;
+  const double extra = (range.second - range.first) * share;
+  return {range.first - extra, range.second + extra};
+}
+
 // Grows [smallest, largest] (unset while `any` is false) to take in a range.
 void Include(bool& any, double& smallest, double& largest, std::pair<double, double> range) {
   if (!any) {
@@ -54,6 +61,26 @@ PointSpan DrawnSpan(const LineSeries& series, double low, double high) {
   if (first == count || end == 0) return {};  // every point on one side of the range
   return {static_cast<std::ptrdiff_t>(first > 0 ? first - 1 : 0),
           static_cast<std::ptrdiff_t>(end < count ? end : count - 1)};
+}
+
+// The values of a series' line, and of its band, where they cross `x` on the
+// way from point `before` to the next.
+std::pair<double, double> CrossingRange(const LineSeries& series, std::size_t before, double x) {
+  const std::size_t after = before + 1;
+  const double x0 = series.XValue(before);
+  const double x1 = series.XValue(after);
+  const double share = x1 > x0 ? std::clamp((x - x0) / (x1 - x0), 0.0, 1.0) : 0.0;
+  const auto at = [share](double from, double to) { return from + share * (to - from); };
+  double low = at(series.YValue(before), series.YValue(after));
+  double high = low;
+  if (series.HasBand()) {
+    for (const double edge : {at(series.LowValue(before), series.LowValue(after)),
+                              at(series.HighValue(before), series.HighValue(after))}) {
+      low = std::min(low, edge);
+      high = std::max(high, edge);
+    }
+  }
+  return {low, high};
 }
 
 std::pair<double, double> MinMax(const std::vector<double>& values, std::size_t first, std::size_t last) {
@@ -104,6 +131,11 @@ void Axis::SetIncrement(double value) {
   chart_->Changed();
 }
 
+void Axis::SetMargin(double share) {
+  margin_ = share > 0.0 ? share : 0.0;
+  chart_->Changed();
+}
+
 void Axis::SetAutomatic(bool automatic) {
   automatic_ = automatic;
   chart_->Changed();
@@ -147,8 +179,8 @@ std::pair<double, double> Axis::VisibleRange() const {
   if (horizontal_) return chart_->AutomaticBottomRange();
   // The values of the points that the bottom axis shows, so that whatever lies
   // in view is drawn inside the plot.
-  const auto [low, high] = chart_->ViewedBottomRange();
-  return chart_->AutomaticLeftRange(chart_->InView(low, high));
+  const std::pair<double, double> bottom = chart_->ViewedBottomRange();
+  return chart_->AutomaticLeftRange(chart_->InView(bottom.first, bottom.second), bottom);
 }
 
 // --- LineSeries ----------------------------------------------------------------
@@ -365,22 +397,33 @@ std::pair<double, double> Chart::AutomaticBottomRange() const {
             {series.XValue(static_cast<std::size_t>(first)), series.XValue(static_cast<std::size_t>(last))});
   }
   if (!any) return {0.0, 1.0};
-  return Widened(smallest, largest);
+  return WithMargin(Widened(smallest, largest), bottom_.margin_);
 }
 
-std::pair<double, double> Chart::AutomaticLeftRange(const std::vector<PointSpan>& in_view) const {
+std::pair<double, double> Chart::AutomaticLeftRange(const std::vector<PointSpan>& in_view,
+                                                    std::pair<double, double> bottom) const {
   bool any = false;
   double smallest = 0.0;
   double largest = 0.0;
   for (std::size_t i = 0; i < series_.size(); ++i) {
+    const LineSeries& series = *series_[i];
     const PointSpan& span = in_view[i];
-    if (span.Empty()) continue;
-    Include(
-        any, smallest, largest,
-        series_[i]->ValueRange(static_cast<std::size_t>(span.first), static_cast<std::size_t>(span.last)));
+    if (!span.Empty()) {
+      Include(any, smallest, largest,
+              series.ValueRange(static_cast<std::size_t>(span.first), static_cast<std::size_t>(span.last)));
+    }
+    if (left_.margin_ <= 0.0 || !series.Visible()) continue;
+    // Where the line and its band run on from an edge to a point beyond it.
+    const std::size_t count = series.Count();
+    const std::size_t first = series.FirstAtOrAfter(bottom.first);
+    if (first > 0 && first < count)
+      Include(any, smallest, largest, CrossingRange(series, first - 1, bottom.first));
+    const std::size_t end = series.FirstAfter(bottom.second);
+    if (end > 0 && end < count)
+      Include(any, smallest, largest, CrossingRange(series, end - 1, bottom.second));
   }
   if (!any) return {0.0, 1.0};
-  return Widened(smallest, largest);
+  return WithMargin(Widened(smallest, largest), left_.margin_);
 }
 
 DrawingPlan Chart::Plan() const {
@@ -388,7 +431,7 @@ DrawingPlan Chart::Plan() const {
   const auto [low, high] = ViewedBottomRange();
   const std::vector<PointSpan> in_view = InView(low, high);
   plan.x = AsDrawn({low, high});
-  plan.y = AsDrawn(left_.automatic_ ? AutomaticLeftRange(in_view)
+  plan.y = AsDrawn(left_.automatic_ ? AutomaticLeftRange(in_view, {low, high})
                                     : std::make_pair(left_.minimum_, left_.maximum_));
   plan.spans.resize(series_.size());
   for (std::size_t i = 0; i < series_.size(); ++i) {

@@ -44,6 +44,15 @@ class Axis {
   void SetAutomatic(bool automatic);
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
+  // The share of its width by which an automatic range reaches beyond what it
+  // covers on each side (0, the default: not at all; negative counts as 0),
+  // so that a line at the data's edge, a reference level, say, lies inside
+  // the plot instead of on its frame. With a margin, an automatic left axis
+  // also covers the lines and bands where they run from the bottom range's
+  // edges to a point beyond them, so that nothing drawn in view reaches the
+  // frame.
+  double Margin() const { return margin_; }
+  void SetMargin(double share);
 
   // Adds offset to both ends and turns automatic scaling off. With
   // check_limits, a negative offset is applied only if the smallest X (for
@@ -59,7 +68,8 @@ class Axis {
   // values of the points that the bottom axis shows (Chart::PointsInView) in
   // the visible series, bands included, from the smallest to the largest.
   // 0..1 without points, and a range of zero width is opened by 1 on each
-  // side. Scroll and Pan start from this range.
+  // side; then the margin (SetMargin) is added on each side. Scroll and Pan
+  // start from this range.
   std::pair<double, double> VisibleRange() const;
 
  private:
@@ -71,6 +81,7 @@ class Axis {
   double minimum_ = 0.0;
   double maximum_ = 0.0;
   double increment_ = 0.0;
+  double margin_ = 0.0;
   bool automatic_ = true;
   std::string title_;
 };
@@ -286,7 +297,9 @@ class Chart {
   void Changed();
   // The ranges behind VisibleRange and Plan.
   std::pair<double, double> AutomaticBottomRange() const;
-  std::pair<double, double> AutomaticLeftRange(const std::vector<PointSpan>& in_view) const;
+  // `in_view` are the points in the bottom range `bottom` (InView).
+  std::pair<double, double> AutomaticLeftRange(const std::vector<PointSpan>& in_view,
+                                               std::pair<double, double> bottom) const;
   // Per series, the points whose X lies in low..high (empty for hidden ones).
   std::vector<PointSpan> InView(double low, double high) const;
   // The ascending bottom range that PointsInView looks at.

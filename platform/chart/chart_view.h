@@ -29,6 +29,10 @@ struct ChartStyle {
   // The legend in rows under the plotting area, as many entries side by side
   // as fit (LegendBelow), instead of a column beside it: for many series.
   bool legend_below = false;
+  // The axes' labels as the program writes figures for people (GroupedLabel
+  // of axis_ticks.h, in the user's settings, text::CurrentFormatSettings):
+  // "3,750" where plain labels read "3750".
+  bool grouped_labels = false;
 };
 
 // A legend under the plotting area: `entries` entries of at most

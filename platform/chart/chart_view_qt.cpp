@@ -28,6 +28,7 @@
 #include "platform/chart/chart_native.h"
 #include "platform/chart/chart_view.h"
 #include "platform/gui/controls_qt.h"
+#include "platform/text/format.h"
 
 namespace tarvo::chart {
 
@@ -61,19 +62,49 @@ double LabelStepOf(QCPAxis* axis, QCPAxisTickerFixed& ticker, double increment, 
   return LabelStep(range.lower, range.upper, increment, length, gap, room);
 }
 
+// A ticker whose labels are written as the program writes figures for people
+// (GroupedLabel), at the step it chose for them.
+class GroupedLabels {
+ public:
+  virtual ~GroupedLabels() = default;
+
+ protected:
+  double step_ = 0.0;  // of the labels being made
+};
+
+template <class Ticker>
+class GroupedTicker : public Ticker, public GroupedLabels {
+ protected:
+  double getTickStep(const QCPRange& range) override {
+    step_ = Ticker::getTickStep(range);
+    return step_;
+  }
+  QString getTickLabel(double tick, const QLocale& /*locale*/, QChar /*format*/, int /*precision*/) override {
+    return QString::fromStdString(GroupedLabel(tick, step_, text::CurrentFormatSettings()));
+  }
+};
+
 // Puts the range as drawn (DrawingPlan) and the model axis's title on the
-// plot's axis, and a fixed ticker when the model gives a label step.
-void ApplyAxis(const Axis& axis, std::pair<double, double> drawn, QCPAxis* target) {
+// plot's axis, and a ticker of the kind the axis needs: a fixed one when the
+// model gives a label step, with grouped labels when the style asks for them.
+void ApplyAxis(const Axis& axis, std::pair<double, double> drawn, bool grouped, QCPAxis* target) {
   target->setRange(drawn.first, drawn.second);
   target->setLabel(QString::fromStdString(axis.Title()));
-  if (axis.Increment() > 0.0) {
-    if (!target->ticker().dynamicCast<QCPAxisTickerFixed>()) {
-      auto fixed = QSharedPointer<QCPAxisTickerFixed>::create();
-      fixed->setScaleStrategy(QCPAxisTickerFixed::ssNone);  // LabelStep chooses the step
-      target->setTicker(fixed);
-    }
-  } else if (target->ticker().dynamicCast<QCPAxisTickerFixed>()) {
-    target->setTicker(QSharedPointer<QCPAxisTicker>::create());
+  const bool fixed = axis.Increment() > 0.0;
+  const QSharedPointer<QCPAxisTicker> ticker = target->ticker();
+  if (static_cast<bool>(ticker.dynamicCast<QCPAxisTickerFixed>()) == fixed &&
+      static_cast<bool>(ticker.dynamicCast<GroupedLabels>()) == grouped) {
+    return;
+  }
+  if (fixed) {
+    QSharedPointer<QCPAxisTickerFixed> made =
+        grouped ? QSharedPointer<GroupedTicker<QCPAxisTickerFixed>>::create()
+                : QSharedPointer<QCPAxisTickerFixed>::create();
+    made->setScaleStrategy(QCPAxisTickerFixed::ssNone);  // LabelStep chooses the step
+    target->setTicker(made);
+  } else {
+    target->setTicker(grouped ? QSharedPointer<GroupedTicker<QCPAxisTicker>>::create()
+                              : QSharedPointer<QCPAxisTicker>::create());
   }
 }
 
@@ -745,8 +776,9 @@ class QtChart : public gui::QtControl, public NativeChart {
     // The plan of this drawing: the ranges as drawn and the points to draw.
     const DrawingPlan& plan = view_.PlanDrawing();
     drawn_ = DrawnNow(plan);
-    ApplyAxis(model.BottomAxis(), plan.x, plot_->xAxis);
-    ApplyAxis(model.LeftAxis(), plan.y, plot_->yAxis);
+    const bool grouped = view_.Style().grouped_labels;
+    ApplyAxis(model.BottomAxis(), plan.x, grouped, plot_->xAxis);
+    ApplyAxis(model.LeftAxis(), plan.y, grouped, plot_->yAxis);
     // The label steps need the axes' lengths, which follow from the layout with
     // the new ranges (the width of the left axis's labels moves the bottom axis).
     plot_->LayOut();

@@ -24,6 +24,7 @@
 #include "platform/chart/chart_native.h"
 #include "platform/gui/accessibility_win32.h"
 #include "platform/gui/controls_win32.h"
+#include "platform/text/format.h"
 
 namespace tarvo::chart {
 
@@ -588,21 +589,24 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
                                          [label_height](double) { return static_cast<double>(label_height); })
                              : RoundLabelStep(y_low, y_high, bottom - top, label_height * 1.5);
     const std::vector<double> y_values = LabelValues(y_low, y_high, y_step);
+    // Grouped as the program writes figures for people, when the style asks for it.
+    const auto label = [grouped = style.grouped_labels](double value, double step) {
+      return grouped ? GroupedLabel(value, step, text::CurrentFormatSettings()) : LabelText(value, step);
+    };
     int widest_y = 0;
-    for (double value : y_values)
-      widest_y = std::max<int>(widest_y, TextExtent(dc, LabelText(value, y_step)).cx);
+    for (double value : y_values) widest_y = std::max<int>(widest_y, TextExtent(dc, label(value, y_step)).cx);
     const int left = kMargin + (left_title.empty() ? 0 : title_height + kMargin) + widest_y + 2 + kTickLength;
     const double bottom_increment = chart.BottomAxis().Increment();
     // The widest label of a step: its labels at the ends of the range.
     const auto x_room = [&](double step) {
       double widest = 0;
       for (double value : LabelValues(x_low, x_high, step)) {
-        widest = std::max<double>(widest, TextExtent(dc, LabelText(value, step)).cx);
+        widest = std::max<double>(widest, TextExtent(dc, label(value, step)).cx);
       }
       return widest;
     };
-    const int widest_x = static_cast<int>(std::max(TextExtent(dc, LabelText(x_low, bottom_increment)).cx,
-                                                   TextExtent(dc, LabelText(x_high, bottom_increment)).cx));
+    const int widest_x = static_cast<int>(std::max(TextExtent(dc, label(x_low, bottom_increment)).cx,
+                                                   TextExtent(dc, label(x_high, bottom_increment)).cx));
     int legend_width = 0;
     if (!legend_below) {
       for (const LegendEntry& entry : legend)
@@ -624,6 +628,8 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     drawn.y_high = y_high;
     drawn.x_labels = x_values;
     drawn.y_labels = y_values;
+    for (double value : x_values) drawn.x_texts.push_back(label(value, x_step));
+    for (double value : y_values) drawn.y_texts.push_back(label(value, y_step));
     drawn_ = drawn;
 
     // Grid and frame of the back wall, the bottom axis's ticks.
@@ -639,14 +645,14 @@ class Win32Chart : public gui::win32::Win32Control, public NativeChart {
     ::SetTextColor(dc, ToColorRef(style.tick_color));
     for (double value : x_values) {
       const POINT p = PixelOf(drawn, value, y_low);
-      const std::string text = LabelText(value, x_step);
+      const std::string text = label(value, x_step);
       DrawTextAt(dc, p.x - TextExtent(dc, text).cx / 2, plot.bottom + kTickLength + 1, text);
     }
     for (double value : y_values) {
       const POINT p = PixelOf(drawn, x_low, value);
       ::MoveToEx(dc, plot.left - kTickLength, p.y, nullptr);
       ::LineTo(dc, plot.left, p.y);
-      const std::string text = LabelText(value, y_step);
+      const std::string text = label(value, y_step);
       const SIZE size = TextExtent(dc, text);
       DrawTextAt(dc, plot.left - kTickLength - 2 - size.cx, p.y - size.cy / 2, text);
     }

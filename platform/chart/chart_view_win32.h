@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/chart/chart_view.h"
@@ -16,9 +17,11 @@ struct DrawnChart {
   RECT plot{};  // the plotting area, in the chart's pixels
   double x_low = 0.0, x_high = 0.0;
   double y_low = 0.0, y_high = 0.0;
-  std::vector<double> x_labels;  // the values labelled on the bottom axis
-  std::vector<double> y_labels;  // and on the left axis
-  RECT legend{};                 // the legend's box; empty without one
+  std::vector<double> x_labels;      // the values labelled on the bottom axis
+  std::vector<double> y_labels;      // and on the left axis
+  std::vector<std::string> x_texts;  // the labels as written, value by value
+  std::vector<std::string> y_texts;
+  RECT legend{};  // the legend's box; empty without one
 };
 
 // How often the view drew itself whole on the screen; a repaint for which

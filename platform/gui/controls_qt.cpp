@@ -502,7 +502,13 @@ class QtTable : public QtControl, public NativeTable {
     QStringList labels;
     for (const std::string& title : titles) labels << ToQString(title);
     table->setHorizontalHeaderLabels(labels);
-    for (std::size_t i = 0; i < widths.size(); ++i) table->setColumnWidth(static_cast<int>(i), widths[i]);
+    // As wide as asked, and at least as wide as the title needs in the
+    // header's font and style, so that the title is never cut.
+    const QHeaderView* header = table->horizontalHeader();
+    for (int i = 0; i < table->columnCount(); ++i) {
+      const int asked = static_cast<std::size_t>(i) < widths.size() ? widths[static_cast<std::size_t>(i)] : 0;
+      table->setColumnWidth(i, std::max(asked, header->sectionSizeHint(i)));
+    }
   }
 
   void SetRows(const std::vector<std::vector<std::string>>& rows) override {

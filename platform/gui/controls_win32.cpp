@@ -807,11 +807,13 @@ class Win32Table : public Win32Control, public NativeTable {
     ::SendMessageA(Handle(), LVM_DELETEALLITEMS, 0, 0);
     while (::SendMessageA(Handle(), LVM_DELETECOLUMN, 0, 0) != FALSE) {
     }
+    titles_ = titles;
+    widths_ = widths;
     for (std::size_t i = 0; i < titles.size(); ++i) {
       LVCOLUMNA column{};
       column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
       column.pszText = const_cast<char*>(titles[i].c_str());
-      column.cx = i < widths.size() ? widths[i] : 0;
+      column.cx = ColumnWidth(i);
       column.iSubItem = static_cast<int>(i);
       ::SendMessageA(Handle(), LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
@@ -885,7 +887,41 @@ class Win32Table : public Win32Control, public NativeTable {
   // The list's own colours, as the system draws them.
   HBRUSH Colors(HDC /*dc*/) override { return nullptr; }
 
+  // The header's titles take the new font's room.
+  void FontApplied() override {
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+      ::SendMessageA(Handle(), LVM_SETCOLUMNWIDTH, i, MAKELPARAM(ColumnWidth(i), 0));
+    }
+  }
+
  private:
+  // A column as wide as it was asked to be, and at least as wide as its
+  // title needs in the header's font, so that the title is never cut.
+  int ColumnWidth(std::size_t column) const {
+    const int asked = column < widths_.size() ? widths_[column] : 0;
+    return std::max(asked, TitleWidth(titles_[column]));
+  }
+
+  // What a title takes in the header: its text in the header's font, and the
+  // header's margin on either side of it (three edges each, as the header
+  // draws it) and the divider's.
+  int TitleWidth(const std::string& title) const {
+    if (title.empty()) return 0;
+    const auto header = reinterpret_cast<HWND>(::SendMessageA(Handle(), LVM_GETHEADER, 0, 0));
+    const HWND measured = header != nullptr ? header : Handle();
+    auto font = reinterpret_cast<HFONT>(::SendMessageA(measured, WM_GETFONT, 0, 0));
+    if (font == nullptr) font = reinterpret_cast<HFONT>(::SendMessageA(Handle(), WM_GETFONT, 0, 0));
+    if (font == nullptr) font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    const HDC dc = ::GetDC(measured);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32A(dc, title.c_str(), static_cast<int>(title.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(measured, dc);
+    const int edge = ::GetSystemMetrics(SM_CXEDGE);
+    return static_cast<int>(size.cx) + 2 * 3 * edge + 2 * edge;
+  }
+
   void SetText(int row, int column, const std::string& text) {
     LVITEMA item{};
     item.iSubItem = column;
@@ -894,6 +930,8 @@ class Win32Table : public Win32Control, public NativeTable {
   }
 
   Table& table_;
+  std::vector<std::string> titles_;  // the columns' titles, and the widths asked for
+  std::vector<int> widths_;
 };
 
 // The top-level window; its geometry is its client area's size.

@@ -42,7 +42,7 @@ void ShowMessage(const std::string& text) {
 
 bool SaveDialog::Execute() {
   if (DialogHook* hook = current_hook) {
-    hook->save_requests.push_back({filter_, file_name_});
+    hook->save_requests.push_back({filter_, file_name_, owner_});
     if (hook->answers_.empty()) return false;
     const std::optional<std::string> answer = hook->answers_.front();
     hook->answers_.erase(hook->answers_.begin());
@@ -55,7 +55,7 @@ bool SaveDialog::Execute() {
     return false;
   }
   std::string chosen = file_name_;
-  if (!NativeSaveDialog(filter_, chosen) || chosen.empty()) return false;
+  if (!NativeSaveDialog(filter_, chosen, owner_) || chosen.empty()) return false;
   file_name_ = chosen;
   return true;
 }

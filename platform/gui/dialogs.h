@@ -9,6 +9,8 @@
 
 namespace tarvo::gui {
 
+class Form;
+
 // Shows the modal message box (an OK button). Timers keep firing while it is
 // open, because it runs a message loop of its own. In headless mode the text
 // goes to standard error instead. A line of the text is broken only where it
@@ -17,6 +19,14 @@ void ShowMessage(const std::string& text);
 
 class SaveDialog {
  public:
+  // A dialog of the main form.
+  SaveDialog() = default;
+  // A dialog of `owner` (a window beside the main form): modal to it and
+  // shown over it while it is on screen, the main form's otherwise.
+  explicit SaveDialog(const Form& owner) : owner_(&owner) {}
+
+  // The form the dialog belongs to; none: the main form.
+  const Form* Owner() const { return owner_; }
   std::string Filter() const { return filter_; }
   void SetFilter(const std::string& filter) { filter_ = filter; }
   std::string FileName() const { return file_name_; }
@@ -29,6 +39,7 @@ class SaveDialog {
   bool Execute();
 
  private:
+  const Form* owner_ = nullptr;
   std::string filter_;
   std::string file_name_;
 };
@@ -54,6 +65,7 @@ class DialogHook {
   struct SaveRequest {
     std::string filter;
     std::string file_name;
+    const Form* owner = nullptr;  // the dialog's (SaveDialog::Owner)
   };
   std::vector<SaveRequest> save_requests;
 

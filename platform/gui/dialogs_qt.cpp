@@ -20,8 +20,12 @@ namespace tarvo::gui {
 
 namespace {
 
-// The window that dialogs belong to: the main form while it is on screen.
-QWidget* DialogParent() {
+// The window that a dialog belongs to: its owner while it is on screen, or
+// else the main form while that is.
+QWidget* DialogParent(const Form* owner = nullptr) {
+  if (owner != nullptr) {
+    if (QWidget* widget = WidgetOf(*owner); widget != nullptr && widget->isVisible()) return widget;
+  }
   Application* app = Application::Instance();
   if (app == nullptr || app->MainForm() == nullptr) return nullptr;
   QWidget* widget = WidgetOf(*app->MainForm());
@@ -95,8 +99,10 @@ void NativeShowMessage(const std::string& title, const std::string& text) {
   box.exec();
 }
 
-bool NativeSaveDialog(const std::string& filter, std::string& file_name) {
-  SaveFileDialog dialog(DialogParent(), QString(), QString::fromStdString(file_name), ToQtFilter(filter));
+bool NativeSaveDialog(const std::string& filter, std::string& file_name, const Form* owner) {
+  // Over its owner, which it blocks while it is open.
+  SaveFileDialog dialog(DialogParent(owner), QString(), QString::fromStdString(file_name),
+                        ToQtFilter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // As the class library's dialog does by default, an existing file is not

@@ -13,8 +13,12 @@ namespace tarvo::gui {
 
 namespace {
 
-// The window that dialogs belong to: the main form while it is on screen.
-HWND DialogOwner() {
+// The window that a dialog belongs to: its owner while it is on screen, or
+// else the main form while that is.
+HWND DialogOwner(const Form* owner = nullptr) {
+  if (owner != nullptr) {
+    if (const HWND hwnd = win32::WindowOf(*owner); hwnd != nullptr && ::IsWindowVisible(hwnd)) return hwnd;
+  }
   Application* app = Application::Instance();
   if (app == nullptr || app->MainForm() == nullptr) return nullptr;
   const HWND hwnd = win32::WindowOf(*app->MainForm());
@@ -52,13 +56,14 @@ void NativeShowMessage(const std::string& title, const std::string& text) {
   ::MessageBoxA(DialogOwner(), text.c_str(), title.c_str(), MB_OK);
 }
 
-bool NativeSaveDialog(const std::string& filter, std::string& file_name) {
+bool NativeSaveDialog(const std::string& filter, std::string& file_name, const Form* owner) {
   std::vector<char> name(32768, '\0');
   file_name.copy(name.data(), std::min(file_name.size(), name.size() - 1));
   const std::vector<char> filters = DialogFilter(filter);
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = DialogOwner();
+  // The owner is disabled while the dialog is open, which stands over it.
+  dialog.hwndOwner = DialogOwner(owner);
   dialog.lpstrFilter = filter.empty() ? nullptr : filters.data();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();

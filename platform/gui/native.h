@@ -254,8 +254,10 @@ std::unique_ptr<NativeApplication> MakeNativeApplication(const std::string& prog
 void NativeShowMessage(const std::string& title, const std::string& text);
 // The save dialog: the filter as the class library writes it ("Text
 // files|*.txt|..." or a bare pattern), `file_name` the default and, on true,
-// the name chosen. An existing file is not questioned.
-bool NativeSaveDialog(const std::string& filter, std::string& file_name);
+// the name chosen. An existing file is not questioned. Modal, and over
+// `owner` while it is on screen (none, or one not shown: the main form when
+// it is shown).
+bool NativeSaveDialog(const std::string& filter, std::string& file_name, const Form* owner);
 
 // What the window system reports, passed on to the controls' own rules.
 class NativeEvents {

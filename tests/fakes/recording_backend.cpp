@@ -516,7 +516,8 @@ class RecordedTrackBar : public Recorded, public NativeTrackBar {
 
 class RecordedProgressBar : public Recorded, public NativeProgressBar {
  public:
-  RecordedProgressBar(Container& parent, ProgressBar& owner) : Recorded("ProgressBar", owner, ParentOf(parent)) {}
+  RecordedProgressBar(Container& parent, ProgressBar& owner)
+      : Recorded("ProgressBar", owner, ParentOf(parent)) {}
   void SetRange(int min, int max) override { Record("SetRange", {Text(min), Text(max)}); }
   void SetPosition(int position) override { Record("SetPosition", {Text(position)}); }
 };
@@ -729,9 +730,9 @@ void NativeShowMessage(const std::string& title, const std::string& text) {
   if (backend.message_box_open_ms > 0) backend.Advance(backend.message_box_open_ms);
 }
 
-bool NativeSaveDialog(const std::string& filter, std::string& file_name) {
+bool NativeSaveDialog(const std::string& filter, std::string& file_name, const Form* owner) {
   Backend& backend = TheBackend();
-  backend.save_requests.push_back({filter, file_name});
+  backend.save_requests.push_back({filter, file_name, owner});
   const std::optional<std::string> answer = backend.TakeSaveAnswer();
   if (!answer) return false;
   file_name = *answer;

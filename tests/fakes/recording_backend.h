@@ -239,6 +239,7 @@ class Backend {
   struct SaveRequest {
     std::string filter;
     std::string file_name;
+    const Form* owner = nullptr;
   };
   std::vector<SaveRequest> save_requests;
   void AnswerSave(const std::string& file_name) { save_answers_.emplace_back(file_name); }

@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         CoreClockNameCase{"Pause", [](K w) -> const gui::Control& { return w.btnPause; }, "Pause"},
         CoreClockNameCase{"Save", [](K w) -> const gui::Control& { return w.btnSave; }, "Save..."},
         CoreClockNameCase{"Close", [](K w) -> const gui::Control& { return w.btnClose; }, "Close"},
-        CoreClockNameCase{"LoadTest", [](K w) -> const gui::Control& { return w.btnLoadTest; }, "Load test..."}),
+        CoreClockNameCase{"LoadTest", [](K w) -> const gui::Control& { return w.btnLoadTest; },
+                          "Load test..."}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 using CoreClockWindowAccessibilityTest = CoreClockWindowFixture;
@@ -277,21 +278,23 @@ TEST_F(CoreClockWindowAccessibilityTest, TheChartNamesEachCpusLatestFigureAndThe
   CounterRate(2, 2.1e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 2, 3.3e9), MeasuredProbe(1, 2, 2.9e9)}));
   window->chartCoreClock.Repaint();
-  // The MHz in view reach from the counter rate to the top of CPU 0's band (0.4 % above 3300).
+  // The MHz in view reach from the counter rate (2100) to the top of CPU 0's band (0.4 % above
+  // 3300, 3313.2), and 6 % of that range beyond either end.
   EXPECT_EQ(Accessible(plot)->text(QAccessible::Description).toStdString(),
             "Core clock by CPU: Counter rate latest 2100 MHz at 2, CPU 0 (band: the figure's 95 % "
             "uncertainty) latest 3300 MHz at 2, CPU 1 (band: the figure's 95 % uncertainty) latest "
-            "2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2100 to 3313.2.");
+            "2900 MHz at 2. In view: Seconds since the start 0 to 300, MHz 2027.21 to 3385.99.");
 
   // Past the page: the view has moved on, CPU 1's latest probe gave no
-  // figure, so its latest figure stays the one before (out of view now).
+  // figure, so its latest figure stays the one before (out of view now). The
+  // MHz: from 2000 to the top of CPU 0's newest band (3413.6), with the margin.
   CounterRate(310, 2.0e9);
   ASSERT_TRUE(Sample({MeasuredProbe(0, 310, 3.4e9), DisagreeingProbe(1, 310)}));
   window->chartCoreClock.Repaint();
   EXPECT_EQ(Accessible(plot)->text(QAccessible::Description).toStdString(),
             "Core clock by CPU: Counter rate latest 2000 MHz at 310, CPU 0 (band: the figure's 95 % "
             "uncertainty) latest 3400 MHz at 310, CPU 1 (band: the figure's 95 % uncertainty) latest "
-            "2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 2000 to 3413.6.");
+            "2900 MHz at 2. In view: Seconds since the start 150 to 450, MHz 1915.18 to 3498.42.");
 }
 
 }  // namespace

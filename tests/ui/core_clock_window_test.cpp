@@ -225,6 +225,93 @@ TEST_F(CoreClockFollowTest, TheBandIsTheIntervalAndEndsAtZero) {
   EXPECT_NEAR(cpu1->HighValue(0), 3600.0, kMHz);
 }
 
+// The counter rate's dashed line, the kernel's dotted figures and every band
+// lie inside the plot, clear of its frame by a margin, whether the counter
+// rate is the lowest figure in view, the highest, or every figure's.
+struct InsideCase {
+  const char* name;
+  std::vector<CoreClockResult> probes;  // 10 s after the start; the counter rate is 2,096 MHz
+  std::size_t kernel_lines = 0;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.name; }
+
+CoreClockResult WithKernel(CoreClockResult result, double kernel_hz) {
+  result.kernel_hz = kernel_hz;
+  return result;
+}
+
+class CoreClockInsideTest : public CoreClockWindowFixture,
+                            public ::testing::WithParamInterface<InsideCase> {};
+
+TEST_P(CoreClockInsideTest, EveryLineAndBandInViewLiesInsideThePlotClearOfItsFrame) {
+  window->Open();
+  CounterRate(5, 2.096e9);
+  CounterRate(10, 2.096e9);
+  ASSERT_TRUE(Sample(GetParam().probes));
+  const chart::Chart& model = window->chartCoreClock.Model();
+  const chart::DrawingPlan plan = model.Plan();
+  const auto [low, high] = plan.y;
+  ASSERT_GT(high, low);
+  // A twentieth of the plot's height at least.
+  const double clear = (high - low) / 20.0;
+  std::vector<std::string> seen;
+  for (std::size_t s = 0; s < model.SeriesCount(); ++s) {
+    const chart::LineSeries& series = model.SeriesAt(s);
+    for (std::size_t i = 0; i < series.Count(); ++i) {
+      if (series.XValue(i) < plan.x.first || series.XValue(i) > plan.x.second) continue;
+      const double bottom = series.HasBand() ? series.LowValue(i) : series.YValue(i);
+      const double top = series.HasBand() ? series.HighValue(i) : series.YValue(i);
+      EXPECT_GE(bottom - low, clear) << series.Title() << ", point " << i;
+      EXPECT_GE(high - top, clear) << series.Title() << ", point " << i;
+      if (seen.empty() || seen.back() != series.Title()) seen.push_back(series.Title());
+    }
+  }
+  // The counter rate and every CPU's line, and the kernel's where it has one.
+  EXPECT_EQ(seen.size(), 3 + GetParam().kernel_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, CoreClockInsideTest,
+    ::testing::Values(
+        InsideCase{"CounterRateUnderBoostedCpus",
+                   {MovedProbe(0, 10, 3.5e9, 3.4e9, 3.6e9), MovedProbe(1, 10, 3.628e9, 3.3e9, 3.75e9)},
+                   0},
+        InsideCase{"CounterRateOverThrottledCpus",
+                   {MovedProbe(0, 10, 1.2e9, 1.1e9, 1.3e9), MovedProbe(1, 10, 1.9e9, 1.85e9, 1.95e9)},
+                   0},
+        // A virtual machine: every line on one row.
+        InsideCase{"EveryFigureTheCounterRate",
+                   {WithKernel(MovedProbe(0, 10, 2.096e9, 2.096e9, 2.096e9), 2.096e9),
+                    WithKernel(MovedProbe(1, 10, 2.096e9, 2.096e9, 2.096e9), 2.096e9)},
+                   2},
+        InsideCase{"TheKernelsFiguresBeyondTheRest",
+                   {WithKernel(MovedProbe(0, 10, 2.5e9, 2.4e9, 2.6e9), 3.9e9),
+                    WithKernel(MovedProbe(1, 10, 2.5e9, 2.4e9, 2.6e9), 0.8e9)},
+                   2}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The MHz axis reads as the table beside it does: "3,500", not "3500"
+// (the user's thousands separator).
+TEST_F(CoreClockFollowTest, TheMhzAxisIsLabelledAsTheTableWritesItsFigures) {
+  window->Open();
+  double seconds = 0;
+  for (const auto& [settings, separator] :
+       {std::pair{EnglishSettings(), ','}, std::pair{GermanSettings(), '.'}}) {
+    SCOPED_TRACE(separator);
+    text::SetFormatSettings(settings);
+    seconds += 10;
+    CounterRate(seconds, 2.096e9);
+    ASSERT_TRUE(Sample({MovedProbe(0, seconds, 3.628e9, 3.4e9, 3.75e9)}));
+    const std::vector<std::string> labels = LeftAxisLabelsDrawn(window->chartCoreClock);
+    ASSERT_GE(labels.size(), 2U);
+    for (const std::string& label : labels) {
+      EXPECT_NE(label.find(separator), std::string::npos) << label;  // each is 2,000 or more
+    }
+    EXPECT_EQ(window->tblCpus.Cell(0, 1).find(separator), 1U);  // "3,628 MHz"
+  }
+}
+
 struct ViewKeyCase {
   const char* name;
   chart::ViewKey key;
@@ -337,6 +424,8 @@ TEST_P(CoreClockSaveNameTest, WritesEveryProbeKeptAsCsv) {
   ASSERT_EQ(dialogs.save_requests.size(), 1U);
   EXPECT_EQ(dialogs.save_requests[0].filter, "CSV files|*.csv");
   EXPECT_EQ(dialogs.save_requests[0].file_name, "core_clock.csv");
+  // The window's own dialog: modal to it and over it, not the main form's.
+  EXPECT_EQ(dialogs.save_requests[0].owner, window.get());
   EXPECT_EQ(ReadBytes(folder_ / GetParam().file), kSavedHistory);
   // The file alone: no temporary file is left beside it.
   EXPECT_EQ(FilesIn(folder_.Path()), std::vector<std::string>{GetParam().file});

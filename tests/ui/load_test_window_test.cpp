@@ -72,6 +72,8 @@ TEST_F(LoadTestWindowTest, CtrlLOpensItAndALoadTestShowsItsProgressChartTableAnd
   dialogs.AnswerSave(file.string());
   EXPECT_TRUE(test.btnSave.Enabled());
   test.btnSave.Click();
+  ASSERT_EQ(dialogs.save_requests.size(), 1U);
+  EXPECT_EQ(dialogs.save_requests[0].owner, &test);  // the load test's own dialog
   EXPECT_EQ(ReadFile(file), loadtest::FormatLoadTestCsv(result));
   std::filesystem::remove(file);
 }

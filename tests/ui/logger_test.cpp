@@ -201,6 +201,7 @@ TEST_F(LoggerTest, GraphFileOfAnEmptyChartHasTheHeaderOnly) {
   ASSERT_EQ(dialogs->save_requests.size(), 1u);
   EXPECT_EQ(dialogs->save_requests[0].filter, "*.txt");
   EXPECT_EQ(dialogs->save_requests[0].file_name, "DezAdovuZeduv_OUT.txt");
+  EXPECT_EQ(dialogs->save_requests[0].owner, nullptr);  // the main form's
 }
 
 TEST_F(LoggerTest, GraphFileListsEveryPointWithTwoDecimals) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/chart/chart_model.h"
 #include "platform/chart/chart_view.h"
@@ -24,6 +25,10 @@ void UserPressesKeys(const gui::Control& control, const std::string& keys);
 // The key of the chart's keyboard for `key` (+, -, Home, the arrows) pressed
 // on the chart's own control, as it takes keys while it has the focus.
 void UserPressesChartKey(const chart::ChartView& chart, chart::ViewKey key);
+
+// The left axis's labels as the chart's control draws them now, bottom to
+// top, those within its range only.
+std::vector<std::string> LeftAxisLabelsDrawn(const chart::ChartView& chart);
 
 // A click on the button's own control.
 void UserClicks(const gui::Button& button);

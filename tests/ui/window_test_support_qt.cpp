@@ -100,4 +100,18 @@ void UserClicks(const gui::Button& button) {
 
 void UserCloses(const gui::Form& form) { gui::WidgetOf(form)->close(); }
 
+std::vector<std::string> LeftAxisLabelsDrawn(const chart::ChartView& chart) {
+  QCustomPlot* plot = chart::PlotOf(chart);
+  std::vector<std::string> labels;
+  if (plot == nullptr) return labels;
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  const QVector<double> ticks = plot->yAxis->tickVector();
+  const QVector<QString> texts = plot->yAxis->tickVectorLabels();
+  // The ticker keeps a tick beyond each end, which is not drawn.
+  for (qsizetype i = 0; i < ticks.size() && i < texts.size(); ++i) {
+    if (plot->yAxis->range().contains(ticks[i])) labels.push_back(texts[i].toStdString());
+  }
+  return labels;
+}
+
 }  // namespace tarvo::testing

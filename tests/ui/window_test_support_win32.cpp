@@ -6,6 +6,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/chart/chart_view_win32.h"
 #include "platform/gui/shortcut.h"
 #include "tests/platform/gui/win32_test_support.h"
 #include "tests/ui/window_fixture.h"
@@ -102,5 +108,22 @@ void UserPressesChartKey(const chart::ChartView& chart, chart::ViewKey key) {
 void UserClicks(const gui::Button& button) { gui::testing::UserClick(button); }
 
 void UserCloses(const gui::Form& form) { ::SendMessageA(Hwnd(form), WM_CLOSE, 0, 0); }
+
+std::vector<std::string> LeftAxisLabelsDrawn(const chart::ChartView& chart) {
+  // A drawing now, into a bitmap (WM_PRINTCLIENT), shown or not.
+  const HWND hwnd = gui::testing::Hwnd(chart);
+  RECT area;
+  ::GetClientRect(hwnd, &area);
+  const HDC dc = ::CreateCompatibleDC(nullptr);
+  const HBITMAP bitmap =
+      ::CreateCompatibleBitmap(dc, std::max<LONG>(area.right, 1), std::max<LONG>(area.bottom, 1));
+  const HGDIOBJ old = ::SelectObject(dc, bitmap);
+  ::SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  ::SelectObject(dc, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+  const std::optional<chart::win32::DrawnChart> drawn = chart::win32::LastDrawing(chart);
+  return drawn ? drawn->y_texts : std::vector<std::string>{};
+}
 
 }  // namespace tarvo::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chart/axis_ticks.h"
+#include "tests/fakes/locale_settings.h"
 
 namespace tarvo::chart {
 namespace {
@@ -104,6 +105,45 @@ TEST(LabelValuesTest, NothingForAStepOrRangeThatCannotBeLabelled) {
   EXPECT_TRUE(LabelValues(0, std::numeric_limits<double>::infinity(), 5).empty());
   EXPECT_TRUE(LabelValues(0.2, 0.8, 1).empty());
   EXPECT_EQ(LabelValues(0, 1e12, 1).size(), static_cast<std::size_t>(kMaxLabels));
+}
+
+TEST(GroupedLabelTest, WritesTheValueAsTheFiguresBesideTheChartAreWritten) {
+  struct Case {
+    double value, step;
+    const char* english;
+    const char* german;
+  };
+  const Case cases[] = {
+      {3750, 250, "3,750", "3.750"},
+      {3628, 1, "3,628", "3.628"},
+      {2096, 2, "2,096", "2.096"},
+      {999, 1, "999", "999"},
+      {0, 500, "0", "0"},
+      {-1500, 500, "-1,500", "-1.500"},
+      {1234567, 1000, "1,234,567", "1.234.567"},
+      {3750.5, 0.5, "3,750.5", "3.750,5"},
+      {2.25, 0.25, "2.25", "2,25"},
+      {0.4, 0.2, "0.4", "0,4"},
+      {12000.3, 0.1, "12,000.3", "12.000,3"},  // a step of 0.1 in binary is not quite 0.1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " at a step of " << c.step);
+    EXPECT_EQ(GroupedLabel(c.value, c.step, testing::EnglishSettings()), c.english);
+    EXPECT_EQ(GroupedLabel(c.value, c.step, testing::GermanSettings()), c.german);
+  }
+}
+
+TEST(GroupedLabelTest, TheDecimalsAreThoseTheStepNeeds) {
+  struct Case {
+    double step;
+    int decimals;
+  };
+  const Case cases[] = {{1000, 0}, {5, 0},    {1, 0},    {0.5, 1}, {0.2, 1}, {0.1, 1},         {0.25, 2},
+                        {0.05, 2}, {1e-3, 3}, {1e-9, 6}, {0, 0},   {-1, 0},  {std::nan(""), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    EXPECT_EQ(LabelDecimals(c.step), c.decimals);
+  }
 }
 
 }  // namespace

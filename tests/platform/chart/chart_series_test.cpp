@@ -320,6 +320,84 @@ TEST(SeveralSeriesAxesTest, AutomaticAxesCoverTheVisibleSeriesAndTheirBands) {
   }
 }
 
+TEST(SeveralSeriesAxesTest, AMarginKeepsWhatIsDrawnInViewOffTheFrame) {
+  // A dashed reference at 2096 under a line with a band of ±10; a tenth of
+  // the range's width as the margin.
+  struct Case {
+    const char* name;
+    std::vector<SeriesCase> series;  // after the chart's first series, which stays empty
+    std::optional<Range> bottom;     // manual, or automatic
+    Range expected_left;
+  };
+  const std::vector<Case> cases = {
+      {"the reference under the line",
+       {{{{0, 2096}, {10, 2096}}}, {{{0, 2500}, {10, 2496}}, true}},
+       std::nullopt,
+       {2096 - 41.4, 2510 + 41.4}},
+      {"the reference over the line",
+       {{{{0, 2096}, {10, 2096}}}, {{{0, 1500}, {10, 1490}}, true}},
+       std::nullopt,
+       {1480 - 61.6, 2096 + 61.6}},
+      {"all at one level: opened by 1 each way first",
+       {{{{0, 2096}, {10, 2096}}}, {{{0, 2096}}}},
+       std::nullopt,
+       {2095 - 0.2, 2097 + 0.2}},
+      {"the band runs up to a point beyond the right edge",  // at x = 15 halfway to 2900 + 10
+       {{{{0, 2096}, {20, 2096}}}, {{{0, 2500}, {10, 2500}, {20, 2900}}, true}},
+       Range{0, 15},
+       {2096 - 61.4, 2710 + 61.4}},
+      {"the band runs down to a point beyond the left edge",  // at x = 10 halfway to 1700 - 10
+       {{{{0, 2096}, {20, 2096}}}, {{{0, 1700}, {10, 2500}, {20, 2500}}, true}},
+       Range{5, 20},
+       {2090 - 42, 2510 + 42}},
+      {"a hidden series counts for nothing",
+       {{{{0, 2096}, {10, 2096}}}, {{{0, 9000}, {10, 9000}}, true, false}, {{{0, 2196}}}},
+       std::nullopt,
+       {2096 - 10, 2196 + 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chart chart;
+    for (const SeriesCase& series : c.series) AddSeriesCase(chart, series);
+    chart.LeftAxis().SetMargin(0.1);
+    if (c.bottom) chart.BottomAxis().SetMinMax(c.bottom->first, c.bottom->second);
+    const Range left = chart.LeftAxis().VisibleRange();
+    EXPECT_DOUBLE_EQ(left.first, c.expected_left.first);
+    EXPECT_DOUBLE_EQ(left.second, c.expected_left.second);
+    EXPECT_EQ(chart.Plan().y, left);
+    // Every point of a visible series in view, band included, lies inside by
+    // at least the margin.
+    const double margin = 0.1 / 1.2 * (left.second - left.first);
+    const Range bottom = chart.BottomAxis().VisibleRange();
+    for (std::size_t s = 0; s < chart.SeriesCount(); ++s) {
+      const LineSeries& series = chart.SeriesAt(s);
+      for (std::size_t i = 0; series.Visible() && i < series.Count(); ++i) {
+        if (series.XValue(i) < bottom.first || series.XValue(i) > bottom.second) continue;
+        const double low = series.HasBand() ? series.LowValue(i) : series.YValue(i);
+        const double high = series.HasBand() ? series.HighValue(i) : series.YValue(i);
+        EXPECT_GE(low - left.first, margin * (1 - 1e-9)) << "series " << s << ", point " << i;
+        EXPECT_GE(left.second - high, margin * (1 - 1e-9)) << "series " << s << ", point " << i;
+      }
+    }
+  }
+}
+
+TEST(SeveralSeriesAxesTest, WithoutAMarginTheRangesAreTheDataAlone) {
+  Chart chart;
+  AddSeriesCase(chart, {{{0, 2096}, {20, 2096}}});
+  AddSeriesCase(chart, {{{0, 2500}, {10, 2500}, {20, 2900}}, true});
+  EXPECT_EQ(chart.LeftAxis().Margin(), 0.0);
+  EXPECT_EQ(chart.BottomAxis().Margin(), 0.0);
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(2096, 2910));
+  chart.BottomAxis().SetMinMax(0, 15);  // the band beyond the edge is not looked at
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(2096, 2510));
+  chart.LeftAxis().SetMargin(-0.5);  // counts as none
+  EXPECT_EQ(chart.LeftAxis().VisibleRange(), Range(2096, 2510));
+  chart.BottomAxis().SetAutomatic(true);
+  chart.BottomAxis().SetMargin(0.25);  // an automatic bottom axis takes a margin too
+  EXPECT_EQ(chart.BottomAxis().VisibleRange(), Range(-5, 25));
+}
+
 TEST(SeveralSeriesAxesTest, TheLimitCheckLooksAtThePagesOfTheVisibleSeries) {
   Chart chart;
   chart.SetMaxPointsPerPage(60);

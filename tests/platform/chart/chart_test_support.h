@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/chart/chart_view.h"
 #include "platform/gui/application.h"
@@ -43,6 +45,17 @@ class MouseOnChart {
 
 // Draws the view, showing its form where the backend draws only what is seen.
 std::unique_ptr<MouseOnChart> DrawnWithMouse(gui::Form& form, ChartView& view);
+
+// An axis's label as drawn: the value it stands at and its text.
+struct AxisLabel {
+  double value = 0.0;
+  std::string text;
+};
+struct LabelsDrawn {
+  std::vector<AxisLabel> bottom, left;
+};
+// Draws the view as DrawnWithMouse does and reads the labels of its axes.
+LabelsDrawn DrawnLabels(gui::Form& form, ChartView& view);
 
 // A chart view filling a form of 408 x 327, on the shared application.
 class ChartOnFormTest : public ::testing::Test {

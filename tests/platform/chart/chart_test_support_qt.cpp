@@ -64,4 +64,21 @@ std::unique_ptr<MouseOnChart> DrawnWithMouse(gui::Form& form, ChartView& view) {
   return std::make_unique<QtMouseOnChart>(form, view);
 }
 
+LabelsDrawn DrawnLabels(gui::Form& form, ChartView& view) {
+  form.Show();
+  view.Repaint();
+  const QCustomPlot* plot = PlotOf(view);
+  const auto labels = [](const QCPAxis* axis) {
+    std::vector<AxisLabel> read;
+    const QVector<double> values = axis->tickVector();
+    const QVector<QString> texts = axis->tickVectorLabels();
+    // The ticker keeps a tick beyond each end, which is not drawn.
+    for (qsizetype i = 0; i < values.size() && i < texts.size(); ++i) {
+      if (axis->range().contains(values[i])) read.push_back({values[i], texts[i].toStdString()});
+    }
+    return read;
+  };
+  return {labels(plot->xAxis), labels(plot->yAxis)};
+}
+
 }  // namespace tarvo::chart::testing

@@ -44,6 +44,8 @@ class Win32MouseOnChart final : public MouseOnChart {
 
   std::pair<double, double> BottomRangeDrawn() const override { return {drawn_.x_low, drawn_.x_high}; }
 
+  const win32::DrawnChart& Drawn() const { return drawn_; }
+
  private:
   // Draws the view now and keeps what it drew.
   void Draw() {
@@ -74,6 +76,17 @@ class Win32MouseOnChart final : public MouseOnChart {
 
 std::unique_ptr<MouseOnChart> DrawnWithMouse(gui::Form& /*form*/, ChartView& view) {
   return std::make_unique<Win32MouseOnChart>(view);
+}
+
+LabelsDrawn DrawnLabels(gui::Form& /*form*/, ChartView& view) {
+  const Win32MouseOnChart drawing(view);
+  const win32::DrawnChart& drawn = drawing.Drawn();
+  const auto labels = [](const std::vector<double>& values, const std::vector<std::string>& texts) {
+    std::vector<AxisLabel> read;
+    for (std::size_t i = 0; i < values.size() && i < texts.size(); ++i) read.push_back({values[i], texts[i]});
+    return read;
+  };
+  return {labels(drawn.x_labels, drawn.x_texts), labels(drawn.y_labels, drawn.y_texts)};
 }
 
 }  // namespace tarvo::chart::testing

@@ -167,5 +167,56 @@ TEST(SaveDialogTest, WhatTheUserTypesIsTrimmed) {
   }
 }
 
+// A save dialog is a modal child of the window it belongs to (the toolkit
+// centres it over that window): a window's own of that window while it is
+// shown, one of the main form's (or of a hidden window) of the main form.
+TEST(SaveDialogTest, StandsOverItsOwnerAndIsModal) {
+  Application& app = testing::FreshApplication();
+  Form main;
+  main.SetBounds(0, 0, 300, 200);
+  app.CreateForm(main);
+  main.Show();
+  Form beside;
+  beside.SetBounds(0, 0, 400, 300);
+  struct Case {
+    const char* what;
+    bool owned;
+    bool beside_shown;
+    const Form* parent;
+  };
+  const Case cases[] = {
+      {"the main form's", false, true, &main},
+      {"the window's own", true, true, &beside},
+      {"a hidden window's: the main form's", true, false, &main},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.beside_shown) {
+      beside.Show();
+    } else {
+      beside.Close();
+    }
+    QWidget* parent_seen = nullptr;
+    bool modal = false;
+    QTimer canceller;
+    canceller.setInterval(1);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      parent_seen = dialog->parentWidget();
+      modal = dialog->isModal();
+      dialog->reject();
+    });
+    canceller.start();
+    SaveDialog dialog = c.owned ? SaveDialog(beside) : SaveDialog();
+    dialog.SetFilter("CSV files|*.csv");
+    dialog.SetFileName("core_clock.csv");
+    EXPECT_FALSE(dialog.Execute());
+    canceller.stop();
+    EXPECT_EQ(parent_seen, WidgetOf(*c.parent));
+    EXPECT_TRUE(modal);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::gui

@@ -12,10 +12,12 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -58,6 +60,28 @@ TEST_F(SecondFormTest, TheTableShowsItsColumnsAndRowsAndCannotBeEdited) {
   EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_FALSE(table->tabKeyNavigation());  // Tab goes on to the next control
+}
+
+// A column is as wide as asked, and where its title needs more, as wide as
+// the title in the header's font with the style's margins: its title is
+// never cut, in a larger font either.
+TEST_F(SecondFormTest, EachColumnFitsItsTitle) {
+  for (const int pixels : {11, 24}) {
+    SCOPED_TRACE(pixels);
+    window->SetFont(Font{"MS Sans Serif", clWindowText, pixels});
+    window->table.SetColumns({{"CPU", 120}, {"Away", 10}, {"Lowest-highest, 60 s", 30}});
+    QTableWidget* table = TableWidget();
+    ASSERT_NE(table, nullptr);
+    const QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_EQ(table->columnWidth(0), 120);
+    for (int column = 1; column < table->columnCount(); ++column) {
+      const QString title = table->horizontalHeaderItem(column)->text();
+      SCOPED_TRACE(title.toStdString());
+      EXPECT_GE(table->columnWidth(column), metrics.horizontalAdvance(title) + margins);
+    }
+  }
 }
 
 TEST_F(SecondFormTest, TheTableReportsTheUsersSelectionButNotOneFromCode) {

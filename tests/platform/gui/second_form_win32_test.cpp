@@ -116,6 +116,77 @@ TEST_F(Win32SecondFormTest, TheTableIsAListViewInReportModeWithItsColumnsAndRows
   EXPECT_EQ(ItemText(list, 0, 1), "2,390 MHz");
 }
 
+// A column is as wide as asked, and where its title needs more, as wide as
+// the title in the header's font with the header's margins (three edges on
+// each side): its title is never cut, in a larger font either.
+TEST_F(Win32SecondFormTest, EachColumnFitsItsTitleInTheHeadersFont) {
+  const HWND list = Hwnd(window->table);
+  const auto header = reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0));
+  ASSERT_NE(header, nullptr);
+  const std::vector<std::string> titles = {"CPU", "Away", "Lowest-highest, 60 s"};
+  for (const int pixels : {11, 24}) {
+    SCOPED_TRACE(pixels);
+    window->SetFont(Font{"MS Sans Serif", clWindowText, pixels});
+    window->table.SetColumns({{titles[0], 120}, {titles[1], 10}, {titles[2], 30}});
+    const HDC dc = ::GetDC(header);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(header, WM_GETFONT, 0, 0)));
+    const int margins = 2 * 3 * ::GetSystemMetrics(SM_CXEDGE);
+    EXPECT_EQ(::SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 120);
+    for (std::size_t column = 1; column < titles.size(); ++column) {
+      SCOPED_TRACE(titles[column]);
+      SIZE text{0, 0};
+      ::GetTextExtentPoint32A(dc, titles[column].c_str(), static_cast<int>(titles[column].size()), &text);
+      EXPECT_GT(text.cx, 10);
+      EXPECT_GE(::SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0), text.cx + margins);
+      RECT item{};
+      ASSERT_TRUE(::SendMessageA(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&item)));
+      EXPECT_GE(item.right - item.left, text.cx + margins);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+  }
+}
+
+// The system's save dialog while it stands open: what a thread timer, which
+// its own message loop runs, saw of it before it cancelled it.
+struct OpenDialogSeen {
+  HWND owner = nullptr;
+  bool owner_enabled = true;
+};
+OpenDialogSeen seen_dialog;
+int timer_ticks = 0;
+
+void CALLBACK LookAtTheDialog(HWND /*hwnd*/, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+  const HWND dialog = testing::FindThreadWindow(
+      [](HWND hwnd) { return testing::ClassNameOf(hwnd) == "#32770" && ::IsWindowVisible(hwnd); });
+  // A generous limit, only so that a dialog that is never found cannot hang the test.
+  if (dialog == nullptr && ++timer_ticks < 2000) return;
+  ::KillTimer(nullptr, timer);
+  if (dialog == nullptr) return;
+  seen_dialog.owner = ::GetWindow(dialog, GW_OWNER);
+  seen_dialog.owner_enabled = ::IsWindowEnabled(seen_dialog.owner) != FALSE;
+  ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// A window's own save dialog (no hook: the system's) is owned by that window,
+// which it disables while it is open, and is cancelled by the user's Cancel.
+TEST(Win32SaveDialogTest, IsOwnedByItsWindowWhichItDisablesWhileOpen) {
+  testing::Win32TestApplication();
+  testing::SecondForm window;
+  window.Show();
+  seen_dialog = {};
+  timer_ticks = 0;
+  ASSERT_NE(::SetTimer(nullptr, 0, 10, LookAtTheDialog), 0U);
+  SaveDialog dialog(window);
+  dialog.SetFilter("CSV files|*.csv");
+  dialog.SetFileName("core_clock.csv");
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(seen_dialog.owner, Hwnd(window));
+  EXPECT_FALSE(seen_dialog.owner_enabled);
+  EXPECT_TRUE(::IsWindowEnabled(Hwnd(window)));  // again, once the dialog is closed
+  window.Close();
+}
+
 TEST_F(Win32SecondFormTest, TheTableReportsTheUsersSelectionButNotOneFromCode) {
   std::vector<int> selections;
   window->table.OnSelect = [&] { selections.push_back(window->table.SelectedRow()); };

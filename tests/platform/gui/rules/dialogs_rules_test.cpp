@@ -122,6 +122,30 @@ TEST_F(DialogsRulesTest, TheSaveDialogGivesTheChosenNameOrACancel) {
   }
 }
 
+// A dialog of a window beside the main form is that window's: the native
+// dialog and the hook are told which; one of the main form names none.
+TEST_F(DialogsRulesTest, TheSaveDialogIsTheWindowsItBelongsTo) {
+  Form beside;
+  struct Case {
+    const char* what;
+    const Form* owner;
+  };
+  const Case cases[] = {{"the main form's", nullptr}, {"a window's of its own", &beside}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TheBackend().save_requests.clear();
+    SaveDialog dialog = c.owner != nullptr ? SaveDialog(*c.owner) : SaveDialog();
+    EXPECT_EQ(dialog.Owner(), c.owner);
+    dialog.Execute();
+    ASSERT_EQ(TheBackend().save_requests.size(), 1u);
+    EXPECT_EQ(TheBackend().save_requests[0].owner, c.owner);
+    DialogHook dialogs;
+    dialog.Execute();
+    ASSERT_EQ(dialogs.save_requests.size(), 1u);
+    EXPECT_EQ(dialogs.save_requests[0].owner, c.owner);
+  }
+}
+
 TEST_F(DialogsRulesTest, TheHookAnswersSaveDialogsInsteadOfTheNativeOne) {
   DialogHook dialogs;
   dialogs.AnswerSave("chosen.txt");
