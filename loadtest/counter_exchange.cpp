@@ -11,7 +11,13 @@ namespace tarvo::loadtest {
 
 namespace {
 
-constexpr double kPatienceSeconds = 0.05;
+// How long one side waits for the other's answer, and for the other to start.
+// A trip takes a fraction of a microsecond, but on a busy machine the other
+// side's thread may wait for its CPU for tens of milliseconds (seen on two
+// virtual CPUs with a build beside: no trip at all with 50 ms): the patience
+// only matters when the other side is held up, and Cancel ends a wait at once.
+constexpr double kPatienceSeconds = 0.5;
+constexpr double kMeetingSeconds = 5.0;
 
 // The line both sides write: the trip's number (odd: sent, even: echoed) and the echo.
 struct alignas(64) SharedLine {
@@ -45,7 +51,8 @@ bool AwaitSequence(SharedLine& line, std::uint64_t wanted, const std::atomic<boo
 bool AwaitBoth(SharedLine& line, const std::atomic<bool>& stop) {
   line.ready.fetch_add(1);
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(kMeetingSeconds));
   while (line.ready.load() < 2) {
     if (line.given_up.load() || stop.load() || Clock::now() > deadline) {
       line.given_up.store(true);
