@@ -6,6 +6,7 @@
 
 #include "coreclock/machine.h"
 #include "coreclock/timebase.h"
+#include "platform/os/clock.h"
 
 namespace tarvo::loadtest {
 
@@ -114,6 +115,27 @@ std::vector<RoundTrip> ExchangeReadings(int from, int to, int trips, const std::
   });
   worker.join();
   return all;
+}
+
+std::vector<int> MachineCounterSystem::OnlineCpus() { return coreclock::RealMachine().OnlineCpus(); }
+
+std::vector<int> MachineCounterSystem::AllowedCpus() { return coreclock::RealMachine().GetAffinity(); }
+
+std::vector<RoundTrip> MachineCounterSystem::Exchange(int from, int to, int trips,
+                                                      const std::atomic<bool>& stop) {
+  return ExchangeReadings(from, to, trips, stop);
+}
+
+void MachineCounterSystem::Wait(double seconds, const std::atomic<bool>& stop) {
+  os::Clock& clock = os::SystemClock();
+  const double until = clock.Steady() + seconds;
+  while (!stop && clock.Steady() < until) clock.Sleep(0.02);
+}
+
+os::HardwareSource& MachineCounterSystem::Source() { return os::RealSource(); }
+
+std::optional<coreclock::KernelCounterFigure> MachineCounterSystem::KernelCounterHz() {
+  return coreclock::RealMachine().KernelCounterHz();
 }
 
 }  // namespace tarvo::loadtest

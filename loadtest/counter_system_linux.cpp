@@ -4,13 +4,11 @@
 
 #include <cerrno>
 #include <fstream>
-#include <thread>
 
 #include "coreclock/machine.h"
 #include "coreclock/timebase.h"
 #include "loadtest/counter_check.h"
 #include "loadtest/counter_exchange.h"
-#include "platform/os/clock.h"
 
 namespace tarvo::loadtest {
 
@@ -40,13 +38,8 @@ std::vector<std::string> KernelLogRecords() {
   return records;
 }
 
-class LinuxCounterSystem final : public CounterSystem {
+class LinuxCounterSystem final : public MachineCounterSystem {
  public:
-  std::vector<int> OnlineCpus() override { return coreclock::RealMachine().OnlineCpus(); }
-  std::vector<int> AllowedCpus() override { return coreclock::RealMachine().GetAffinity(); }
-  std::vector<RoundTrip> Exchange(int from, int to, int trips, const std::atomic<bool>& stop) override {
-    return ExchangeReadings(from, to, trips, stop);
-  }
   // The tightest of a few tries: raw, monotonic, counter, monotonic, raw.
   ClockBracket ReadClocks() override {
     ClockBracket best;
@@ -68,15 +61,6 @@ class LinuxCounterSystem final : public CounterSystem {
       }
     }
     return best;
-  }
-  void Wait(double seconds, const std::atomic<bool>& stop) override {
-    os::Clock& clock = os::SystemClock();
-    const double until = clock.Steady() + seconds;
-    while (!stop && clock.Steady() < until) clock.Sleep(0.02);
-  }
-  os::HardwareSource& Source() override { return os::RealSource(); }
-  std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override {
-    return coreclock::RealMachine().KernelCounterHz();
   }
   std::string ClockSource() override {
     std::ifstream file("/sys/devices/system/clocksource/clocksource0/current_clocksource");

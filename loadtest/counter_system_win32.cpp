@@ -1,13 +1,8 @@
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
-
-#include "coreclock/machine.h"
 #include "coreclock/timebase.h"
 #include "loadtest/counter_check.h"
 #include "loadtest/counter_exchange.h"
-#include "platform/os/clock.h"
 
 namespace tarvo::loadtest {
 
@@ -15,17 +10,12 @@ namespace {
 
 // Windows keeps time with the performance counter; there is no raw clock
 // beside it and no clock source to name.
-class WindowsCounterSystem final : public CounterSystem {
+class WindowsCounterSystem final : public MachineCounterSystem {
  public:
   WindowsCounterSystem() {
     LARGE_INTEGER frequency{};
     ::QueryPerformanceFrequency(&frequency);
     frequency_ = static_cast<double>(frequency.QuadPart);
-  }
-  std::vector<int> OnlineCpus() override { return coreclock::RealMachine().OnlineCpus(); }
-  std::vector<int> AllowedCpus() override { return coreclock::RealMachine().GetAffinity(); }
-  std::vector<RoundTrip> Exchange(int from, int to, int trips, const std::atomic<bool>& stop) override {
-    return ExchangeReadings(from, to, trips, stop);
   }
   ClockBracket ReadClocks() override {
     ClockBracket best;
@@ -42,15 +32,6 @@ class WindowsCounterSystem final : public CounterSystem {
       }
     }
     return best;
-  }
-  void Wait(double seconds, const std::atomic<bool>& stop) override {
-    os::Clock& clock = os::SystemClock();
-    const double until = clock.Steady() + seconds;
-    while (!stop && clock.Steady() < until) clock.Sleep(0.02);
-  }
-  os::HardwareSource& Source() override { return os::RealSource(); }
-  std::optional<coreclock::KernelCounterFigure> KernelCounterHz() override {
-    return coreclock::RealMachine().KernelCounterHz();
   }
   std::string ClockSource() override { return ""; }
   std::string ClockSourceReason() override { return ""; }
